@@ -11,12 +11,12 @@ CSoundSystem::CSoundSystem(std::unique_ptr<ISoundDriver> driver)
     m_engine = std::make_unique<CSoundEngine>(setup);
     m_scope = std::make_unique<CSoundEngineScope>(*m_engine);
     m_videoTrack = std::make_unique<CVideoTrack>(*m_engine);
-    m_previousVideoTrack = SetVideoSoundTrack(m_videoTrack.get());
+    m_previousVideoTrack = ProgramContext().Bind<IVideoSoundTrack>(m_videoTrack.get());
 }
 
 CSoundSystem::~CSoundSystem()
 {
-    SetVideoSoundTrack(m_previousVideoTrack);
+    ProgramContext().Bind<IVideoSoundTrack>(m_previousVideoTrack);
     m_engine->StopSoundEngine();
     m_scope.reset();
 }

@@ -131,7 +131,7 @@ struct SBenchSounds {
         engine->StartSoundEngine(22050, 1, 32, 32);
 
         DeleteAllCellLists();
-        ObjectServices::SetWorld(&objectWorld);
+        ProgramContext().Bind<CObjectWorld>(&objectWorld);
         InitVisitCounters();
         cameras.current.x = cameras.current.y = 128;
         view.cameraX = view.cameraY = 128.5f;
@@ -156,7 +156,7 @@ struct SBenchSounds {
         DeleteAllCellLists();
         for (CGameObject* o : objects)
             o->Release();
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         engine->StopSoundEngine();
         services.reset();
         std::filesystem::remove_all(dir);

@@ -53,7 +53,7 @@ struct SCrowdedWorld {
     SCrowdedWorld()
     {
         MarkTerrainSetLoaded();
-        ObjectServices::SetWorld(&cells);
+        ProgramContext().Bind<CObjectWorld>(&cells);
         world = new CWorld();
         world->NewLand(kWorldSize, kWorldSize, 0, 0);
         AddWorld(world, 0, 0);
@@ -87,7 +87,7 @@ struct SCrowdedWorld {
         BindPlayerServices(false);
         GameRecord() = SGameRecord{};
         ResetWorldServices();
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
     }
 };
 

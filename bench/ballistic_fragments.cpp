@@ -111,9 +111,9 @@ void BM_Fragments1000WithChildren(benchmark::State& state)
 {
     CWorldObjectService service;
     CSource source;
-    ObjectServices::SetWorld(&service);
-    ObjectServices::SetTemplateSource(&source);
-    ObjectServices::SetMeshLibrary(&source);
+    ProgramContext().Bind<CObjectWorld>(&service);
+    ProgramContext().Bind<CTemplateSource>(&source);
+    ProgramContext().Bind<CMeshLibrary>(&source);
     BindObjectClassServices();
     std::memset(Planes().terrainKey, 0x11, sizeof Planes().terrainKey); // no terrain files needed
     auto* world = new CWorld();
@@ -184,9 +184,9 @@ void BM_Fragments1000WithChildren(benchmark::State& state)
     delete world;
     DeleteAllCellLists();
     ResetWorldServices();
-    ObjectServices::SetMeshLibrary(nullptr);
-    ObjectServices::SetTemplateSource(nullptr);
-    ObjectServices::SetWorld(nullptr);
+    ProgramContext().Bind<CMeshLibrary>(nullptr);
+    ProgramContext().Bind<CTemplateSource>(nullptr);
+    ProgramContext().Bind<CObjectWorld>(nullptr);
 }
 BENCHMARK(BM_Fragments1000WithChildren)->Unit(benchmark::kMicrosecond);
 

@@ -47,7 +47,7 @@ class CLakeField {
 public:
     explicit CLakeField(int length)
     {
-        ObjectServices::SetTemplateSource(&templates);
+        ProgramContext().Bind<CTemplateSource>(&templates);
         SWorldPlanes& p = Planes();
         for (int y = 0; y < kPlaneSize; ++y)
             for (int x = 0; x < kPlaneSize; ++x) {
@@ -58,7 +58,7 @@ public:
                 p.waterHeight[i] = uint16_t(wet ? 2000 : 0);
             }
     }
-    ~CLakeField() { ObjectServices::SetTemplateSource(nullptr); }
+    ~CLakeField() { ProgramContext().Bind<CTemplateSource>(nullptr); }
     CBridgeTemplates templates;
 };
 

@@ -84,9 +84,9 @@ public:
         LoadTerrainSetNamed("Bench");
         BindEditorServices();
         templates.builder.landClasses = 4;
-        ObjectServices::SetTemplateSource(&templates);
-        ObjectServices::SetMeshLibrary(&templates);
-        ObjectServices::SetWorld(&objects);
+        ProgramContext().Bind<CTemplateSource>(&templates);
+        ProgramContext().Bind<CMeshLibrary>(&templates);
+        ProgramContext().Bind<CObjectWorld>(&objects);
         world = std::make_unique<CWorld>();
         world->NewLand(kSize, kSize, 0, 0);
         SetCurrentWorld(world.get());
@@ -117,9 +117,9 @@ public:
             builder->Release();
         SetCurrentWorld(nullptr);
         world.reset();
-        ObjectServices::SetWorld(nullptr);
-        ObjectServices::SetTemplateSource(nullptr);
-        ObjectServices::SetMeshLibrary(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
+        ProgramContext().Bind<CTemplateSource>(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
         FileSystem().Reset();
         std::filesystem::remove_all(m_dir);
     }

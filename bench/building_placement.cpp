@@ -95,9 +95,9 @@ struct SBuildingWorld {
     SBuildingWorld()
     {
         MarkTerrainSetLoaded();
-        ObjectServices::SetTemplateSource(&templates);
-        ObjectServices::SetMeshLibrary(&templates);
-        ObjectServices::SetWorld(&worldService);
+        ProgramContext().Bind<CTemplateSource>(&templates);
+        ProgramContext().Bind<CMeshLibrary>(&templates);
+        ProgramContext().Bind<CObjectWorld>(&worldService);
         WorldServices().editor = &editor;
         world = new CWorld();
         world->NewLand(256, 256, 0, 0);
@@ -122,9 +122,9 @@ struct SBuildingWorld {
         RemovePlayer(nullptr);
         GameRecord() = SGameRecord{};
         ResetWorldServices();
-        ObjectServices::SetWorld(nullptr);
-        ObjectServices::SetMeshLibrary(nullptr);
-        ObjectServices::SetTemplateSource(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
+        ProgramContext().Bind<CTemplateSource>(nullptr);
     }
     CBuilding* Make()
     {

@@ -48,10 +48,10 @@ struct SCallsSetUp {
             return;
         module = testsupport::LoadGuestModule(machine, image);
         vars = machine.Allocate(EGuestBlockKind::eVariables, uint32_t(image.m_variableSize)).address;
-        ObjectServices::SetTemplateSource(&templates);
-        ObjectServices::SetMeshLibrary(&templates);
+        ProgramContext().Bind<CTemplateSource>(&templates);
+        ProgramContext().Bind<CMeshLibrary>(&templates);
         BindUnitServices(&handles);
-        previousWorld = SetScriptGameServices(&world);
+        previousWorld = ProgramContext().Bind<IScriptGameServices>(&world);
         unit = new CUnit;
         unit->InitFromTemplate(kRover);
         unit->SetPosition(SMapPosition{uint16_t(40 * 256 + 128), uint16_t(50 * 256 + 128), 0}, SDirection{}, 0);
@@ -61,10 +61,10 @@ struct SCallsSetUp {
     {
         if (unit != nullptr)
             unit->Release();
-        SetScriptGameServices(previousWorld);
+        ProgramContext().Bind<IScriptGameServices>(previousWorld);
         BindUnitServices(nullptr);
-        ObjectServices::SetMeshLibrary(nullptr);
-        ObjectServices::SetTemplateSource(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
+        ProgramContext().Bind<CTemplateSource>(nullptr);
     }
 };
 

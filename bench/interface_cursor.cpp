@@ -49,7 +49,7 @@ public:
 void BM_RebuildCursorTable(benchmark::State& state)
 {
     CBenchQueries queries;
-    SetCursorObjectQueries(&queries);
+    ProgramContext().Bind<ICursorObjectQueries>(&queries);
     CPlayer player;
     player.playerIndex = 1;
     CWorldPlayer worldPlayer;
@@ -77,7 +77,7 @@ void BM_RebuildCursorTable(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
     controller = TRefPtr<CGameInterface>();
     SetWorldSlot(0, nullptr);
-    SetCursorObjectQueries(nullptr);
+    ProgramContext().Bind<ICursorObjectQueries>(nullptr);
 }
 BENCHMARK(BM_RebuildCursorTable)->Arg(1)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 

@@ -60,7 +60,7 @@ void BM_AddLobbyChatLine(benchmark::State& state)
 
     CLobbyService service;
     CLobbyScreens screens(service, nullptr);
-    SetLobbyScreens(&screens);
+    ProgramContext().Bind<CLobbyScreens>(&screens);
     SetLobbyChatTarget(chat.Get());
     std::u16string line = u"<0xFFFFE080>Commander:<*> ";
     while (line.size() < 300)
@@ -73,7 +73,7 @@ void BM_AddLobbyChatLine(benchmark::State& state)
     }
     state.counters["lines"] = double(chat->GetCount());
     SetLobbyChatTarget(nullptr);
-    SetLobbyScreens(nullptr);
+    ProgramContext().Bind<CLobbyScreens>(nullptr);
     dialog->EndDialog(0);
 }
 BENCHMARK(BM_AddLobbyChatLine)->Unit(benchmark::kMicrosecond);

@@ -66,7 +66,7 @@ struct SWorldSetUp {
     CBenchShapes shapes;
     SWorldSetUp()
     {
-        ObjectServices::SetWorld(&service);
+        ProgramContext().Bind<CObjectWorld>(&service);
         WorldServices().objects = &shapes;
         InitVisitCounters();
     }
@@ -74,7 +74,7 @@ struct SWorldSetUp {
     {
         DeleteAllCellLists();
         ResetWorldServices();
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
     }
 };
 
@@ -145,8 +145,8 @@ void BM_ComputeGroundPose3000(benchmark::State& state)
         IObjectMesh* GetMesh(const char*, int) override { return &mesh; }
         CBenchMesh mesh;
     } record;
-    ObjectServices::SetTemplateSource(&record);
-    ObjectServices::SetMeshLibrary(&record);
+    ProgramContext().Bind<CTemplateSource>(&record);
+    ProgramContext().Bind<CMeshLibrary>(&record);
     CBenchObject object(0x8000);
     object.InitFromTemplate(0);
     std::vector<SMapPosition> positions;
@@ -164,8 +164,8 @@ void BM_ComputeGroundPose3000(benchmark::State& state)
         }
         benchmark::DoNotOptimize(sum);
     }
-    ObjectServices::SetTemplateSource(nullptr);
-    ObjectServices::SetMeshLibrary(nullptr);
+    ProgramContext().Bind<CTemplateSource>(nullptr);
+    ProgramContext().Bind<CMeshLibrary>(nullptr);
     state.counters["ns_per_call"] = benchmark::Counter(3000.0 * double(state.iterations()),
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
@@ -235,8 +235,8 @@ void BM_TrailEmitters500(benchmark::State& state)
 {
     SWorldSetUp setUp;
     CTrailRecord record;
-    ObjectServices::SetTemplateSource(&record);
-    ObjectServices::SetMeshLibrary(&record);
+    ProgramContext().Bind<CTemplateSource>(&record);
+    ProgramContext().Bind<CMeshLibrary>(&record);
     std::vector<CTargetedEffect*> trails;
     for (int i = 0; i < 500; ++i) {
         auto* trail = new CTargetedEffect;
@@ -258,8 +258,8 @@ void BM_TrailEmitters500(benchmark::State& state)
         t->OnStage(0);
         t->Release();
     }
-    ObjectServices::SetTemplateSource(nullptr);
-    ObjectServices::SetMeshLibrary(nullptr);
+    ProgramContext().Bind<CTemplateSource>(nullptr);
+    ProgramContext().Bind<CMeshLibrary>(nullptr);
 }
 BENCHMARK(BM_TrailEmitters500)->Unit(benchmark::kMicrosecond);
 

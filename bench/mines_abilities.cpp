@@ -125,10 +125,10 @@ public:
     CBenchWorld(int unitsPerCell, int minesPerCell)
     {
         DeleteAllCellLists();
-        ActiveServices::Set(&m_players);
-        ObjectServices::SetWorld(&m_objectWorld);
-        ObjectServices::SetTemplateSource(&m_templates);
-        ObjectServices::SetMeshLibrary(&m_meshes);
+        ProgramContext().Bind<CActiveWorld>(&m_players);
+        ProgramContext().Bind<CObjectWorld>(&m_objectWorld);
+        ProgramContext().Bind<CTemplateSource>(&m_templates);
+        ProgramContext().Bind<CMeshLibrary>(&m_meshes);
         m_world.rect = {0, 0, 256, 256};
         m_objectWorld.world = &m_world;
         SetCurrentWorld(&m_world);
@@ -155,10 +155,10 @@ public:
             mine->Release();
         m_units.clear();
         SetCurrentWorld(nullptr);
-        ObjectServices::SetTemplateSource(nullptr);
-        ObjectServices::SetMeshLibrary(nullptr);
-        ObjectServices::SetWorld(nullptr);
-        ActiveServices::Set(nullptr);
+        ProgramContext().Bind<CTemplateSource>(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
     }
 
     CBenchUnit& Centre() { return *m_units.front(); }

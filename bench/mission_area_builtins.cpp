@@ -62,7 +62,7 @@ struct SMissionWorld {
     SMissionWorld()
     {
         MarkTerrainSetLoaded();
-        ObjectServices::SetWorld(&cells);
+        ProgramContext().Bind<CObjectWorld>(&cells);
         SetMissionManagerHandles(&handles);
         BindMissionBuiltins(true);
         world = new CWorld();
@@ -101,7 +101,7 @@ struct SMissionWorld {
         SetMissionManagerHandles(nullptr);
         GameRecord() = SGameRecord{};
         ResetWorldServices();
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
     }
     uint32_t Call(int index, std::vector<uint32_t> words)
     {

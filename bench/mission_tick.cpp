@@ -60,7 +60,7 @@ void MissionTick(benchmark::State& state)
     const auto path = std::filesystem::path(TORVANE_BUILD_DIR) / "bench/modules/mission_timers.qso";
     std::ifstream in(path, std::ios::binary);
     CBenchModuleFile files(std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {}));
-    IScriptModuleFiles* previousFiles = SetScriptModuleFiles(&files);
+    IScriptModuleFiles* previousFiles = ProgramContext().Bind<IScriptModuleFiles>(&files);
     CScriptModule* module = LoadScriptModule("mission_timers.qso");
     if (module == nullptr) {
         state.SkipWithError("no bench module");
@@ -81,7 +81,7 @@ void MissionTick(benchmark::State& state)
         mission->Release();
     }
     ScriptModuleCache().Free();
-    SetScriptModuleFiles(previousFiles);
+    ProgramContext().Bind<IScriptModuleFiles>(previousFiles);
     SetScriptMachine(previousMachine);
 }
 BENCHMARK(MissionTick)->Arg(0)->Arg(8);

@@ -90,9 +90,9 @@ public:
     {
         std::memset(&Planes(), 0, sizeof(SWorldPlanes));
         MarkTerrainSetLoaded();
-        ObjectServices::SetTemplateSource(&templates);
-        ObjectServices::SetMeshLibrary(&templates);
-        ObjectServices::SetWorld(&objects);
+        ProgramContext().Bind<CTemplateSource>(&templates);
+        ProgramContext().Bind<CMeshLibrary>(&templates);
+        ProgramContext().Bind<CObjectWorld>(&objects);
         world = new CWorld();
         world->NewLand(kSize, kSize, 0, 0);
         AddWorld(world, 0, 0);
@@ -125,9 +125,9 @@ public:
         BindUnitCounters(nullptr, nullptr);
         ResetGameServices();
         ResetWorldServices();
-        ObjectServices::SetWorld(nullptr);
-        ObjectServices::SetMeshLibrary(nullptr);
-        ObjectServices::SetTemplateSource(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
+        ProgramContext().Bind<CTemplateSource>(nullptr);
     }
     std::pair<int, int> FreeTile()
     {

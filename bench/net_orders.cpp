@@ -97,7 +97,7 @@ struct SBenchGame {
             ObjectIdRegistry().Register(unit);
             units.push_back(unit);
         }
-        SetOrderSession(&session);
+        ProgramContext().Bind<IOrderSession>(&session);
         sender = new CGameInterface();
         receiver = new CGameInterface();
         sender->SetWorldPlayer(worldPlayer);
@@ -107,7 +107,7 @@ struct SBenchGame {
     {
         sender->Release();
         receiver->Release();
-        SetOrderSession(nullptr);
+        ProgramContext().Bind<IOrderSession>(nullptr);
         ObjectIdRegistry().ReleaseObjectList();
         for (CActive* unit : units) {
             unit->ClearFlagBits(ObjectFlag::Alive);

@@ -134,7 +134,7 @@ struct SBenchScene {
     {
         ClearRendererTable(RendererTable());
         DeleteAllCellLists();
-        ObjectServices::SetWorld(&objectWorld);
+        ProgramContext().Bind<CObjectWorld>(&objectWorld);
         InitVisitCounters();
         for (CMesh& m : meshes)
             MakeBox(m);
@@ -180,7 +180,7 @@ struct SBenchScene {
         DeleteAllCellLists();
         for (CGameObject* o : objects)
             o->Release();
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
     }
 
     void Frame()

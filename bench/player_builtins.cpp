@@ -66,9 +66,9 @@ struct SPlayersSetUp {
     {
         std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
         MarkTerrainSetLoaded();
-        ObjectServices::SetTemplateSource(&templates);
-        ObjectServices::SetMeshLibrary(&templates);
-        ObjectServices::SetWorld(&objects);
+        ProgramContext().Bind<CTemplateSource>(&templates);
+        ProgramContext().Bind<CMeshLibrary>(&templates);
+        ProgramContext().Bind<CObjectWorld>(&objects);
         world = new CWorld();
         world->NewLand(128, 128, 0, 0);
         AddWorld(world, 0, 0);
@@ -98,9 +98,9 @@ struct SPlayersSetUp {
         GameRecord() = SGameRecord{};
         DeleteAllCellLists();
         ResetWorldServices();
-        ObjectServices::SetWorld(nullptr);
-        ObjectServices::SetMeshLibrary(nullptr);
-        ObjectServices::SetTemplateSource(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
+        ProgramContext().Bind<CTemplateSource>(nullptr);
     }
     // A rover of the world player standing on the tile; false when the tile takes none.
     bool PlaceRover(CWorldPlayer* owner, int x, int y)
@@ -168,18 +168,18 @@ struct SUnitScripts {
         if (!machine.IsValid() || !BindBuiltinsToMachine(machine))
             return;
         SetScriptMachine(&machine);
-        SetScriptModuleFiles(&files);
+        ProgramContext().Bind<IScriptModuleFiles>(&files);
         FileSystem().Reset();
         FileSystem().MountPattern(TORVANE_DEFAULT_DATA_DIR, ">");
-        UnitScriptSource::Set(&ScriptUnitModules());
+        ProgramContext().Bind<CUnitScriptSource>(&ScriptUnitModules());
         ready = true;
     }
     ~SUnitScripts()
     {
-        UnitScriptSource::Set(nullptr);
+        ProgramContext().Bind<CUnitScriptSource>(nullptr);
         ScriptModuleCache().Free();
         FileSystem().Reset();
-        SetScriptModuleFiles(nullptr);
+        ProgramContext().Bind<IScriptModuleFiles>(nullptr);
         SetScriptMachine(nullptr);
     }
 };

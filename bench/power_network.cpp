@@ -92,9 +92,9 @@ struct SPowerBase {
     SPowerBase()
     {
         MarkTerrainSetLoaded();
-        ObjectServices::SetTemplateSource(&templates);
-        ObjectServices::SetMeshLibrary(&templates);
-        ObjectServices::SetWorld(&worldService);
+        ProgramContext().Bind<CTemplateSource>(&templates);
+        ProgramContext().Bind<CMeshLibrary>(&templates);
+        ProgramContext().Bind<CObjectWorld>(&worldService);
         world = new CWorld();
         world->NewLand(128, 128, 0, 0);
         AddWorld(world, 0, 0);
@@ -123,9 +123,9 @@ struct SPowerBase {
         RemovePlayer(nullptr);
         GameRecord() = SGameRecord{};
         ResetWorldServices();
-        ObjectServices::SetWorld(nullptr);
-        ObjectServices::SetMeshLibrary(nullptr);
-        ObjectServices::SetTemplateSource(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
+        ProgramContext().Bind<CTemplateSource>(nullptr);
     }
     void Place(int32_t ref, int x, int y)
     {

@@ -122,9 +122,9 @@ class CBenchWorld {
 public:
     CBenchWorld()
     {
-        ObjectServices::SetWorld(&m_service);
-        ObjectServices::SetTemplateSource(&source);
-        ObjectServices::SetMeshLibrary(&source);
+        ProgramContext().Bind<CObjectWorld>(&m_service);
+        ProgramContext().Bind<CTemplateSource>(&source);
+        ProgramContext().Bind<CMeshLibrary>(&source);
         BindObjectClassServices();
         std::memset(Planes().terrainKey, 0x11, sizeof Planes().terrainKey); // no terrain files needed
         world = new CWorld();
@@ -149,9 +149,9 @@ public:
         delete world;
         DeleteAllCellLists();
         ResetWorldServices();
-        ObjectServices::SetMeshLibrary(nullptr);
-        ObjectServices::SetTemplateSource(nullptr);
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
+        ProgramContext().Bind<CTemplateSource>(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
     }
     // `perCell` objects in each cell of the tile rectangle; every `flyerEvery`-th an aircraft
     // high over its tile.

@@ -42,9 +42,9 @@ public:
         DeleteAllCellLists();
         ClearPathSectors({0, 0, kPlaneSize, kPlaneSize}, 0);
         std::memset(static_cast<void*>(&Planes()), 0, sizeof(SWorldPlanes));
-        ObjectServices::SetTemplateSource(&m_templates);
-        ObjectServices::SetMeshLibrary(&m_templates);
-        ObjectServices::SetWorld(&m_cells);
+        ProgramContext().Bind<CTemplateSource>(&m_templates);
+        ProgramContext().Bind<CMeshLibrary>(&m_templates);
+        ProgramContext().Bind<CObjectWorld>(&m_cells);
         m_world = std::make_unique<CWorld>();
         m_world->rect = {0, 0, kMapSize, kMapSize};
         SetCurrentWorld(m_world.get());
@@ -75,9 +75,9 @@ public:
         ClearPathSectors({0, 0, kPlaneSize, kPlaneSize}, 0);
         DeleteAllCellLists();
         SetCurrentWorld(nullptr);
-        ObjectServices::SetWorld(nullptr);
-        ObjectServices::SetMeshLibrary(nullptr);
-        ObjectServices::SetTemplateSource(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
+        ProgramContext().Bind<CTemplateSource>(nullptr);
     }
 
     // One game tick of every unit; the plans made and the searches refused.

@@ -59,12 +59,12 @@ struct SSampleGame {
         ResetGameServices();
         BindEditorServices();
         BindPlayerServices(true);
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
-        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        ProgramContext().Bind<CMeshLibrary>(&SceneMeshLibrary());
         GameServices().objects = &objectModel;
         InitHashTables();
-        SetScriptModuleFiles(&moduleFiles);
+        ProgramContext().Bind<IScriptModuleFiles>(&moduleFiles);
         if (!scripts.Start(&scriptServices))
             return;
         BindUnitServices(&scripts.Handles());
@@ -92,9 +92,9 @@ struct SSampleGame {
         BindUnitServices(nullptr);
         ScriptModuleCache().Free();
         scripts.Stop();
-        SetScriptModuleFiles(nullptr);
+        ProgramContext().Bind<IScriptModuleFiles>(nullptr);
         StopParameterDatabase();
-        ObjectServices::SetMeshLibrary(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
         ReleaseAllMeshes();
         SetMissionManagerHandles(nullptr);
         BindComputerPlayers(false);

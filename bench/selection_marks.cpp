@@ -122,7 +122,7 @@ struct SMarkScene {
         view.right = 1024;
         view.bottom = 768;
         DeleteAllCellLists();
-        ObjectServices::SetWorld(&objectWorld);
+        ProgramContext().Bind<CObjectWorld>(&objectWorld);
         InitVisitCounters();
         // The mark point half a tile up, one tile wide and 0.6 high.
         mesh.slots[49].position[0] = mesh.slots[49].position[1] = 0;
@@ -155,7 +155,7 @@ struct SMarkScene {
         DeleteAllCellLists();
         for (CGameObject* o : units)
             o->Release();
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         ClearRendererTable(RendererTable());
         RenderState() = SRenderState{};
         Cameras().currentView = savedView;

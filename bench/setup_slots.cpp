@@ -70,7 +70,7 @@ struct SSetupBench {
 
         session = std::make_unique<CNetSession>([this] { return network.CreatePeer(); }, game);
         screens = std::make_unique<CMultiplayerScreens>(*session);
-        SetMultiplayerScreens(screens.get());
+        ProgramContext().Bind<CMultiplayerScreens>(screens.get());
         // The provider screen starts the session and binds its notifications; the session list
         // hosts; the host's setup screen opens.
         providers = TRefPtr<CDialog>::Adopt(new CDialog);
@@ -105,7 +105,7 @@ struct SSetupBench {
         if (dialog)
             dialog->EndDialog(0);
         screens.reset();
-        SetMultiplayerScreens(nullptr);
+        ProgramContext().Bind<CMultiplayerScreens>(nullptr);
         session->CloseSession();
     }
 };

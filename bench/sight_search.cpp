@@ -68,9 +68,9 @@ public:
     explicit CBenchWorld(int objectsPerCell, int units)
     {
         DeleteAllCellLists();
-        ActiveServices::Set(&m_players);
-        ObjectServices::SetWorld(&m_objectWorld);
-        SightWorld::Set(&m_sight);
+        ProgramContext().Bind<CActiveWorld>(&m_players);
+        ProgramContext().Bind<CObjectWorld>(&m_objectWorld);
+        ProgramContext().Bind<CSightWorld>(&m_sight);
         m_world.rect = {0, 0, 256, 256};
         m_objectWorld.world = &m_world;
         uint32_t state = 12345;
@@ -85,9 +85,9 @@ public:
     {
         DeleteAllCellLists();
         m_units.clear();
-        SightWorld::Set(nullptr);
-        ObjectServices::SetWorld(nullptr);
-        ActiveServices::Set(nullptr);
+        ProgramContext().Bind<CSightWorld>(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
     }
 
     std::vector<std::unique_ptr<CBenchUnit>>& Units() { return m_units; }

@@ -132,9 +132,9 @@ struct SSupplyBase {
     SSupplyBase()
     {
         MarkTerrainSetLoaded();
-        ObjectServices::SetTemplateSource(&templates);
-        ObjectServices::SetMeshLibrary(&templates);
-        ObjectServices::SetWorld(&worldService);
+        ProgramContext().Bind<CTemplateSource>(&templates);
+        ProgramContext().Bind<CMeshLibrary>(&templates);
+        ProgramContext().Bind<CObjectWorld>(&worldService);
         world = new CWorld();
         world->NewLand(128, 128, 0, 0);
         AddWorld(world, 0, 0);
@@ -142,7 +142,7 @@ struct SSupplyBase {
         BindBuildingServices(true); // the carrier hands its units back to the center between passes
         owner = CreatePlayerObject(0, 0, 0, 1, 1, 1, nullptr)->GetWorldPlayer(0);
         world->RebuildGrids(CWorld::kRebuildFull | CWorld::kRebuildQuiet, 0);
-        ActiveServices::Set(&players);
+        ProgramContext().Bind<CActiveWorld>(&players);
         center = Place(kCenter, 10, 10);
         units.pop_back(); // the center is not one of the units it serves
         for (int i = 0; i < 100; ++i) {
@@ -175,7 +175,7 @@ struct SSupplyBase {
             b->OnStage(0);
         for (CBuilding* b : units)
             b->Release();
-        ActiveServices::Set(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
         owner->ReleaseLists();
         RemoveWorld(nullptr, 1);
         RemovePlayer(nullptr);
@@ -183,9 +183,9 @@ struct SSupplyBase {
         BindPlayerServices(false);
         GameRecord() = SGameRecord{};
         ResetWorldServices();
-        ObjectServices::SetWorld(nullptr);
-        ObjectServices::SetMeshLibrary(nullptr);
-        ObjectServices::SetTemplateSource(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
+        ProgramContext().Bind<CTemplateSource>(nullptr);
     }
     CBuilding* Place(int32_t ref, int x, int y)
     {

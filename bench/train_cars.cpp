@@ -96,9 +96,9 @@ void BM_CarTicks10TrainsOf8(benchmark::State& state)
 {
     CWorldObjectService service;
     CSource source;
-    ObjectServices::SetWorld(&service);
-    ObjectServices::SetTemplateSource(&source);
-    ObjectServices::SetMeshLibrary(&source);
+    ProgramContext().Bind<CObjectWorld>(&service);
+    ProgramContext().Bind<CTemplateSource>(&source);
+    ProgramContext().Bind<CMeshLibrary>(&source);
     BindObjectClassServices();
     GameRecord().state = eGameSingle;
     std::memset(Planes().terrainKey, 0x11, sizeof Planes().terrainKey); // no terrain files needed
@@ -147,9 +147,9 @@ void BM_CarTicks10TrainsOf8(benchmark::State& state)
     delete world;
     DeleteAllCellLists();
     ResetWorldServices();
-    ObjectServices::SetMeshLibrary(nullptr);
-    ObjectServices::SetTemplateSource(nullptr);
-    ObjectServices::SetWorld(nullptr);
+    ProgramContext().Bind<CMeshLibrary>(nullptr);
+    ProgramContext().Bind<CTemplateSource>(nullptr);
+    ProgramContext().Bind<CObjectWorld>(nullptr);
 }
 BENCHMARK(BM_CarTicks10TrainsOf8)->Unit(benchmark::kMicrosecond);
 

@@ -98,9 +98,9 @@ void BM_TransporterApproach(benchmark::State& state)
 {
     CWorldObjectService service;
     CSource source;
-    ObjectServices::SetWorld(&service);
-    ObjectServices::SetTemplateSource(&source);
-    ObjectServices::SetMeshLibrary(&source);
+    ProgramContext().Bind<CObjectWorld>(&service);
+    ProgramContext().Bind<CTemplateSource>(&source);
+    ProgramContext().Bind<CMeshLibrary>(&source);
     BindObjectClassServices();
     GameRecord().state = eGameSingle;
     std::memset(Planes().terrainKey, 0x11, sizeof Planes().terrainKey); // no terrain files needed
@@ -119,7 +119,7 @@ void BM_TransporterApproach(benchmark::State& state)
     base->InitFromTemplate(kBaseRef);
     base->SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Alive);
     link.base = base;
-    TransporterBaseLink::Set(&link);
+    ProgramContext().Bind<CTransporterBaseLink>(&link);
 
     int64_t ticks = 0;
     int64_t arrivals = 0;
@@ -145,7 +145,7 @@ void BM_TransporterApproach(benchmark::State& state)
     // An approach that never reached the dock would make the figure meaningless.
     state.counters["arrived"] = double(arrivals) / double(state.iterations());
 
-    TransporterBaseLink::Set(nullptr);
+    ProgramContext().Bind<CTransporterBaseLink>(nullptr);
     base->ClearFlagBits(ObjectFlag::Alive);
     base->Release();
     SetCurrentWorld(nullptr);
@@ -153,9 +153,9 @@ void BM_TransporterApproach(benchmark::State& state)
     delete world;
     DeleteAllCellLists();
     ResetWorldServices();
-    ObjectServices::SetMeshLibrary(nullptr);
-    ObjectServices::SetTemplateSource(nullptr);
-    ObjectServices::SetWorld(nullptr);
+    ProgramContext().Bind<CMeshLibrary>(nullptr);
+    ProgramContext().Bind<CTemplateSource>(nullptr);
+    ProgramContext().Bind<CObjectWorld>(nullptr);
 }
 BENCHMARK(BM_TransporterApproach)->Unit(benchmark::kMicrosecond);
 

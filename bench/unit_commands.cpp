@@ -44,11 +44,11 @@ struct SUnitsSetUp {
         if (!machine.IsValid() || !BindBuiltinsToMachine(machine))
             return;
         SetScriptMachine(&machine);
-        SetScriptModuleFiles(&files);
+        ProgramContext().Bind<IScriptModuleFiles>(&files);
         const char* name = "Scripts\\Units\\UnarmedGroundB.qso";
         FileSystem().RegisterPath(TORVANE_DEFAULT_DATA_DIR, name);
-        ObjectServices::SetTemplateSource(&templates);
-        ObjectServices::SetMeshLibrary(&templates);
+        ProgramContext().Bind<CTemplateSource>(&templates);
+        ProgramContext().Bind<CMeshLibrary>(&templates);
         BindUnitServices(&handles);
         SFileInfo info;
         CScriptModule* module = nullptr;
@@ -74,9 +74,9 @@ struct SUnitsSetUp {
             unit->Release();
         ScriptModuleCache().Free();
         BindUnitServices(nullptr);
-        ObjectServices::SetMeshLibrary(nullptr);
-        ObjectServices::SetTemplateSource(nullptr);
-        SetScriptModuleFiles(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
+        ProgramContext().Bind<CTemplateSource>(nullptr);
+        ProgramContext().Bind<IScriptModuleFiles>(nullptr);
         SetScriptMachine(nullptr);
     }
 };

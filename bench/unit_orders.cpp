@@ -70,7 +70,7 @@ struct SScriptSetUp {
         if (!machine.IsValid() || !BindBuiltinsToMachine(machine))
             return;
         previousMachine = SetScriptMachine(&machine);
-        previousFiles = SetScriptModuleFiles(&files);
+        previousFiles = ProgramContext().Bind<IScriptModuleFiles>(&files);
         const auto dir = std::filesystem::path(TORVANE_BUILD_DIR) / "bench/modules";
         FileSystem().RegisterPath(dir.string().c_str(), kModuleName);
         module = LoadScriptModule(kModuleName);
@@ -81,7 +81,7 @@ struct SScriptSetUp {
             module->Release();
         ScriptModuleCache().Free();
         FileSystem().Unregister(kModuleName);
-        SetScriptModuleFiles(previousFiles);
+        ProgramContext().Bind<IScriptModuleFiles>(previousFiles);
         SetScriptMachine(previousMachine);
     }
 };
@@ -139,8 +139,8 @@ void MoveOrdersThroughTheBuiltin(benchmark::State& state)
         return;
     }
     CBenchTemplates templates;
-    ObjectServices::SetTemplateSource(&templates);
-    ObjectServices::SetMeshLibrary(&templates);
+    ProgramContext().Bind<CTemplateSource>(&templates);
+    ProgramContext().Bind<CMeshLibrary>(&templates);
     CGuestHandles handles;
     BindUnitServices(&handles);
     auto* unit = new CUnit;
@@ -162,8 +162,8 @@ void MoveOrdersThroughTheBuiltin(benchmark::State& state)
         state.SkipWithError("the steady state allocated");
     unit->Release();
     BindUnitServices(nullptr);
-    ObjectServices::SetMeshLibrary(nullptr);
-    ObjectServices::SetTemplateSource(nullptr);
+    ProgramContext().Bind<CMeshLibrary>(nullptr);
+    ProgramContext().Bind<CTemplateSource>(nullptr);
 }
 BENCHMARK(MoveOrdersThroughTheBuiltin);
 

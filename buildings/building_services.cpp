@@ -275,13 +275,13 @@ void BindBuildingServices(bool bind)
     (void)kLinked;
     // Stateless: one instance serves every game session of the program.
     static CBuildingQueries queries;
-    PlayerBuildingServices::Set(bind ? &queries : nullptr);
+    ProgramContext().Bind<CPlayerBuildingServices>(bind ? &queries : nullptr);
     static CSupplyCenters supplyCenters;
-    SupplyCenterLink::Set(bind ? &supplyCenters : nullptr);
+    ProgramContext().Bind<CSupplyCenterLink>(bind ? &supplyCenters : nullptr);
     static CTransporterBases transporterBases;
-    TransporterBaseLink::Set(bind ? &transporterBases : nullptr);
+    ProgramContext().Bind<CTransporterBaseLink>(bind ? &transporterBases : nullptr);
     static CPackedBuildingPlacement packed;
-    CarriedPlacement::Set(bind ? &packed : nullptr);
+    ProgramContext().Bind<CCarriedPlacement>(bind ? &packed : nullptr);
     BindBuilderSiteServices(bind);
     BindLifterBuildingServices(bind);
     BindWallLineEnds(bind);

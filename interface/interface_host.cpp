@@ -1,6 +1,5 @@
 #include "interface/interface_host.h"
 
-#include "core/app/service_seam.h"
 #include "core/console/console.h"
 #include "interface/build/build_panel.h"
 #include "interface/controller/game_interface.h"
@@ -20,7 +19,6 @@
 
 namespace {
 
-IInterfaceHost* g_host = nullptr;
 CInput* g_input = nullptr;
 
 IInterfaceHost& DefaultHost()
@@ -113,15 +111,13 @@ uint32_t IInterfaceHost::SideColourValue(int index) { return WorldMap().SideColo
 
 void IInterfaceHost::LoadPanelLights(const char* path) { ::LoadPanelLights(path); }
 
-IInterfaceHost& InterfaceHost() { return g_host != nullptr ? *g_host : DefaultHost(); }
-void SetInterfaceHost(IInterfaceHost* host) { g_host = host; }
+namespace {
+const TServiceSlot<IInterfaceHost> g_interfaceHostSlot{"IInterfaceHost", &DefaultHost()};
+} // namespace
+
+IInterfaceHost& InterfaceHost() { return g_interfaceHostSlot.Get(); }
 
 IControllerFrame* RunningControllerFrame() { return dynamic_cast<IControllerFrame*>(GameRecord().interface); }
 
 void SetInterfaceInput(CInput* input) { g_input = input; }
 CInput* InterfaceInput() { return g_input; }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_interfaceHostSeam{"IInterfaceHost", [] { return IsRealService(&InterfaceHost()); }};
-} // namespace

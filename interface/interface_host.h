@@ -6,6 +6,7 @@
 // nothing, so the interface runs with what exists; the program binds the real services as they
 // come, and tests give fakes.
 
+#include "core/app/program_context.h"
 #include "ui/dialog.h"
 #include "ui/ui_rect.h"
 
@@ -186,9 +187,8 @@ public:
     virtual void PlaceMouse(int32_t /*x8*/, int32_t /*y8*/, float /*speed*/) {}
 };
 
-// The host in use; null restores the default.
+// The host bound in the program's context, or the default.
 IInterfaceHost& InterfaceHost();
-void SetInterfaceHost(IInterfaceHost* host);
 
 // The input layer the interface reads (the mouse, the buttons, the key states); null: none.
 void SetInterfaceInput(CInput* input);

@@ -5,32 +5,31 @@
 
 namespace {
 
-IProfileOptions* g_options = nullptr;
+// The options store, bound by the program (none: the profiles keep the block they read).
+const TServiceSlot<IProfileOptions> g_optionsSlot{"IProfileOptions", nullptr};
 
 } // namespace
 
-void SetProfileOptions(IProfileOptions* options) { g_options = options; }
-
 void CInterfaceProfileHost::BuildOptionsRecord(SOptionsRecord* record)
 {
-    if (g_options != nullptr)
-        g_options->BuildOptionsRecord(record);
+    if (IProfileOptions* options = g_optionsSlot.Find())
+        options->BuildOptionsRecord(record);
     else
         IProfileHost::BuildOptionsRecord(record);
 }
 
 void CInterfaceProfileHost::ApplyOptionsRecord(const SOptionsRecord& record)
 {
-    if (g_options != nullptr)
-        g_options->ApplyOptionsRecord(record);
+    if (IProfileOptions* options = g_optionsSlot.Find())
+        options->ApplyOptionsRecord(record);
     else
         IProfileHost::ApplyOptionsRecord(record);
 }
 
 void CInterfaceProfileHost::ResetOptions(CProfiles& profiles)
 {
-    if (g_options != nullptr)
-        g_options->ResetOptions(profiles);
+    if (IProfileOptions* options = g_optionsSlot.Find())
+        options->ResetOptions(profiles);
     else
         IProfileHost::ResetOptions(profiles);
 }

@@ -2,10 +2,11 @@
 // What the player profiles ask of the interface: the interface mode that selects a scheme, laying
 // the interface out again with a scheme the player chose, and the game options of the profile's
 // options block. The options belong to the options store (screens/), which the program binds
-// here (SetProfileOptions); until then the profiles keep the block they read, so that saving
+// here (ProgramContext().Bind<IProfileOptions>); until then the profiles keep the block they read, so that saving
 // writes it back unchanged. The campaign table keeps the profiles' own defaults until the game
 // flow has one.
 
+#include "core/app/program_context.h"
 #include "players/profiles/profiles.h"
 
 // The options store as the profiles use it.
@@ -18,8 +19,8 @@ public:
     virtual void ResetOptions(CProfiles& profiles) = 0;
 };
 
-// Null: the profiles keep their blocks as read.
-void SetProfileOptions(IProfileOptions* options);
+// The options bound in the program's context (ProgramContext().Bind<IProfileOptions>); while none
+// are, the profiles keep their blocks as read.
 
 class CInterfaceProfileHost : public IProfileHost {
 public:

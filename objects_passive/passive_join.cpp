@@ -1,7 +1,6 @@
 // Joinable pieces (wall pieces and the like): each placed piece shows one of six variants, chosen
 // with its heading from the pieces of its type table on the four neighbouring tiles. Variants are
 // the records 0-5 of the piece's type table (the high half of the template reference).
-#include "core/app/service_seam.h"
 #include "objects_passive/passive.h"
 #include "objects_passive/pieces/pieces.h"
 #include "objects_passive/pieces/wall_line_ends.h"
@@ -69,7 +68,7 @@ CPassive* AsJoinable(CGameObject& object)
 constexpr int kWallPieceTemplateValue = 90;
 
 CWallLineEnds g_noWallLineEnds;
-CWallLineEnds* g_wallLineEnds = nullptr;
+const TServiceSlot<CWallLineEnds> g_wallLineEndsSlot{"CWallLineEnds", &g_noWallLineEnds};
 
 // The connection toward a wall building that ends a line at (x, y), by where its own tile lies.
 uint32_t LineEndBit(int x, int y, int u, int v)
@@ -83,9 +82,7 @@ uint32_t LineEndBit(int x, int y, int u, int v)
 
 } // namespace
 
-void WallLineEnds::Set(CWallLineEnds* service) { g_wallLineEnds = service; }
-
-CWallLineEnds& WallLineEnds::Get() { return g_wallLineEnds != nullptr ? *g_wallLineEnds : g_noWallLineEnds; }
+CWallLineEnds& WallLineEnds::Get() { return g_wallLineEndsSlot.Get(); }
 
 uint32_t JoinNeighbourMask(int32_t templateRef, int tileX, int tileY, int layer)
 {
@@ -166,8 +163,3 @@ void CPassive::JoinNeighbours()
     for (const TRefPtr<CPassive>& piece : neighbours)
         piece->Rejoin();
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_wallLineEndsSeam{"CWallLineEnds", [] { return IsRealService(&WallLineEnds::Get()); }};
-} // namespace

@@ -131,7 +131,7 @@ void BindObjectClassServices()
     WorldServices().objects = &ObjectClassServices();
     // A unit's design shows what a slot under exchange will hold.
     static CExchangeDesignRules designRules;
-    UnitDesignRules::Set(&designRules);
+    ProgramContext().Bind<CUnitDesignRules>(&designRules);
     // Mission scripts place artefacts and passive objects of these classes.
     BindMissionArtefactBuiltins(true);
     // Routes go through the passage objects that stand on the map.

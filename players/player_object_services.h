@@ -5,6 +5,8 @@
 // subsystem installs its service at start-up; tests install fakes. Without one, no script changes and no
 // carrier carries anything.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 class CGameObject;
@@ -114,7 +116,5 @@ public:
 };
 
 namespace PlayerObjectServices {
-// Installs the service (null uninstalls it); not owned.
-void Set(CPlayerObjectServices* service);
 CPlayerObjectServices& Get();
 } // namespace PlayerObjectServices

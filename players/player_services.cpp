@@ -183,8 +183,8 @@ void CPlayerSubsystem::GetSavesFolderOfMode(CRefString* out, int mode)
 
 void BindPlayerServices(bool bind)
 {
-    PlayerObjects::Set(bind ? &g_objects : nullptr);
-    ActiveServices::Set(bind ? &PlayerActiveWorld() : nullptr);
+    ProgramContext().Bind<IPlayerObjects>(bind ? &g_objects : nullptr);
+    ProgramContext().Bind<CActiveWorld>(bind ? &PlayerActiveWorld() : nullptr);
     BindParameterFileLoaded(bind ? &BuildRaceTable : nullptr);
     BindProfileServices(bind);
     // The campaign and global built-ins that reach the players, the profile and the interface.

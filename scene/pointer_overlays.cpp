@@ -1,6 +1,5 @@
 #include "scene/pointer_overlays.h"
 
-#include "core/app/service_seam.h"
 #include "render/graphics_settings.h"
 #include "render/render_state.h"
 #include "render/renderer_table.h"
@@ -16,7 +15,7 @@
 namespace {
 
 IPointerHost g_defaultHost;
-IPointerHost* g_host = &g_defaultHost;
+const TServiceSlot<IPointerHost> g_hostSlot{"IPointerHost", &g_defaultHost};
 
 template <class Slot, class... Args>
 void Call(Slot* slot, Args... args)
@@ -90,8 +89,7 @@ void DrawMagnifiedBlock(int32_t x, int32_t y, float left, float top, int32_t zoo
 
 } // namespace
 
-IPointerHost& PointerHost() { return *g_host; }
-void SetPointerHost(IPointerHost* host) { g_host = host != nullptr ? host : &g_defaultHost; }
+IPointerHost& PointerHost() { return g_hostSlot.Get(); }
 
 int32_t PointerAnimationFrame(uint32_t kind, int32_t step, bool oneShot)
 {
@@ -304,8 +302,3 @@ void DrawDialSprite(float left, float top, float right, float bottom, int32_t an
     texture->Bind(1, kFullDetail);
     DrawQuad(needle, u, v, white, false);
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_pointerHostSeam{"IPointerHost", [] { return IsRealService(&PointerHost()); }};
-} // namespace

@@ -15,6 +15,8 @@
 // game interface through IPointerHost; the textures, switches and renderer values are the
 // scene's (scene_renderer.h, scene_graphics.h) and the renderer's. Main thread, inside a frame.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 class CGameObject;
@@ -52,7 +54,6 @@ public:
 
 // The host in use; null restores the default.
 IPointerHost& PointerHost();
-void SetPointerHost(IPointerHost* host);
 
 // Game states below this are games (and the editor), where the controller's hover runs.
 constexpr int32_t kPointerFrontEndState = 4;

@@ -231,7 +231,7 @@ void BindSceneServices()
     static CSceneDayCycleHost dayCycle;
     WorldServices().terrain = &terrain;
     GameServices().scene = &flow;
-    ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+    ProgramContext().Bind<CMeshLibrary>(&SceneMeshLibrary());
     DayCycle().SetHost(&dayCycle);
     SceneGraphics().reloadMarkerMeshes = &ReloadMarkerMeshes;
     SSceneStartHooks& hooks = SceneStartHooks();
@@ -242,7 +242,7 @@ void BindSceneServices()
 
 CSceneService::CSceneService() : m_movie(SystemClock())
 {
-    SetModelPreview(&m_preview);
+    ProgramContext().Bind<IModelPreview>(&m_preview);
     SetRendererBackEnd(ERendererType::Direct3D, &Direct3DBackEnd());
     SetRendererBackEnd(ERendererType::Glide, &GlideBackEnd());
     SetRendererBackEnd(ERendererType::OpenGL, &OpenGLBackEnd());
@@ -251,7 +251,7 @@ CSceneService::CSceneService() : m_movie(SystemClock())
 CSceneService::~CSceneService()
 {
     if (&ModelPreview() == &m_preview)
-        SetModelPreview(nullptr);
+        ProgramContext().Bind<IModelPreview>(nullptr);
 }
 
 void CSceneService::LoadSharedLightTextures() { LoadMeshLightTextures(); }

@@ -41,9 +41,9 @@ bool CScriptRuntime::Start(IScriptGameServices* services)
     machine->SetErrorCallback(&ReportScriptFault);
     m_machine = std::move(machine);
     SetScriptMachine(m_machine.get());
-    SetScriptGameServices(services);
-    UnitScriptSource::Set(&ScriptUnitModules());
-    ScriptOptionRows::Set(&ScriptModuleOptionRows());
+    ProgramContext().Bind<IScriptGameServices>(services);
+    ProgramContext().Bind<CUnitScriptSource>(&ScriptUnitModules());
+    ProgramContext().Bind<CScriptOptionRows>(&ScriptModuleOptionRows());
     return true;
 }
 
@@ -63,9 +63,9 @@ void CScriptRuntime::Stop()
 {
     if (!m_machine)
         return;
-    UnitScriptSource::Set(nullptr);
-    ScriptOptionRows::Set(nullptr);
-    SetScriptGameServices(nullptr);
+    ProgramContext().Bind<CUnitScriptSource>(nullptr);
+    ProgramContext().Bind<CScriptOptionRows>(nullptr);
+    ProgramContext().Bind<IScriptGameServices>(nullptr);
     if (GetScriptMachine() == m_machine.get())
         SetScriptMachine(nullptr);
     m_machine.reset();

@@ -3,6 +3,8 @@
 // the game installs when its subsystems start (tests install fakes). Objects are the 32-bit
 // handles that scripts hold (0 is null); the installer maps them to game objects.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 class IScriptGameServices {
@@ -38,9 +40,8 @@ public:
     virtual void WriteObjectReference(uint32_t object) = 0;
 };
 
-// Installs the services (null: none). Returns the previous ones.
-IScriptGameServices* SetScriptGameServices(IScriptGameServices* services);
-// The installed services, or null.
+// The services bound in the program's context (ProgramContext().Bind<IScriptGameServices>), or
+// null.
 IScriptGameServices* GetScriptGameServices();
 // Selects the stream for the serialise built-ins and returns the one selected before; null when
 // none. The script instance reader and writer select theirs only while the instance's save/load

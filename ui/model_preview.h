@@ -9,6 +9,7 @@
 // the animated pieces of interface meshes; the toolkit's four mesh animation counters are the
 // frames the models' animated parts show.
 
+#include "core/app/program_context.h"
 #include "ui/ui_rect.h"
 
 #include <cstdint>
@@ -64,4 +65,3 @@ public:
 // The bound preview, or the default that draws nothing.
 IModelPreview& ModelPreview();
 // Binds a preview (not owned); null restores the default.
-void SetModelPreview(IModelPreview* preview);

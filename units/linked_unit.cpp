@@ -1,6 +1,5 @@
 #include "units/linked_unit.h"
 
-#include "core/app/service_seam.h"
 #include "core/io/saved/object_stream.h"
 #include "objects/active/active_services.h"
 #include "objects/system/class_registry.h"
@@ -15,13 +14,11 @@ namespace {
 TClassRegistration<CLinkedUnit> s_linkedUnitRegistration;
 
 CCarriedPlacement g_noPlacement;
-CCarriedPlacement* g_placement = &g_noPlacement;
+const TServiceSlot<CCarriedPlacement> g_placementSlot{"CCarriedPlacement", &g_noPlacement};
 
 } // namespace
 
-void CarriedPlacement::Set(CCarriedPlacement* service) { g_placement = service != nullptr ? service : &g_noPlacement; }
-
-CCarriedPlacement& CarriedPlacement::Get() { return *g_placement; }
+CCarriedPlacement& CarriedPlacement::Get() { return g_placementSlot.Get(); }
 
 CLinkedUnit::~CLinkedUnit() { CLinkedUnit::DropObjectLinks(); }
 
@@ -245,8 +242,3 @@ void CLinkedUnit::StopRoute()
     if (GetState() == LinkedUnitState::Unpacking || GetState() == LinkedUnitState::Placing)
         SetStateWord(LinkedUnitState::Ended);
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_carriedPlacementSeam{"CCarriedPlacement", [] { return IsRealService(&CarriedPlacement::Get()); }};
-} // namespace

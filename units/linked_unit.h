@@ -9,6 +9,8 @@
 // idle). The placement test and the placement of the carried building belong to the buildings
 // subsystem, which installs CCarriedPlacement at start-up; without it nothing can be unpacked.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 #include "units/unit.h"
@@ -30,7 +32,6 @@ public:
 };
 
 namespace CarriedPlacement {
-void Set(CCarriedPlacement* service); // null uninstalls; not owned
 CCarriedPlacement& Get();
 } // namespace CarriedPlacement
 

@@ -1,6 +1,5 @@
 #include "units/unit_services.h"
 
-#include "core/app/service_seam.h"
 #include "units/builtins/unit_weapon_world.h"
 
 #include <cstring>
@@ -46,9 +45,9 @@ namespace {
 constexpr uint16_t kMoveCommand = 7;
 
 CUnitPlayerServices g_defaultPlayers;
-CUnitPlayerServices* g_players = nullptr;
+const TServiceSlot<CUnitPlayerServices> g_playersSlot{"CUnitPlayerServices", &g_defaultPlayers};
 CUnitScriptWorld g_defaultScriptWorld;
-CUnitScriptWorld* g_scriptWorld = nullptr;
+const TServiceSlot<CUnitScriptWorld> g_scriptWorldSlot{"CUnitScriptWorld", &g_defaultScriptWorld};
 CGuestHandles* g_handles = nullptr;
 
 // Objects made from designs: commandable ones get the design's or the type's name.
@@ -330,13 +329,9 @@ CUnitOwnerLists g_ownerLists;
 
 } // namespace
 
-void UnitScriptWorld::Set(CUnitScriptWorld* services) { g_scriptWorld = services; }
+CUnitScriptWorld& UnitScriptWorld::Get() { return g_scriptWorldSlot.Get(); }
 
-CUnitScriptWorld& UnitScriptWorld::Get() { return g_scriptWorld != nullptr ? *g_scriptWorld : g_defaultScriptWorld; }
-
-void UnitPlayerServices::Set(CUnitPlayerServices* services) { g_players = services; }
-
-CUnitPlayerServices& UnitPlayerServices::Get() { return g_players != nullptr ? *g_players : g_defaultPlayers; }
+CUnitPlayerServices& UnitPlayerServices::Get() { return g_playersSlot.Get(); }
 
 CGuestHandles* UnitScriptHandles() { return g_handles; }
 
@@ -363,18 +358,18 @@ void BindUnitServices(CGuestHandles* handles)
         BindLifterBuiltins(false);
         BindCommandableBuiltins(false);
         BindUnitCounters(nullptr, nullptr);
-        CreationServices::Set(nullptr);
-        PlayerObjectServices::Set(nullptr);
-        UnitScriptWorld::Set(nullptr);
-        UnitPlayerServices::Set(nullptr);
-        SearchServices::Set(nullptr);
+        ProgramContext().Bind<CCreationServices>(nullptr);
+        ProgramContext().Bind<CPlayerObjectServices>(nullptr);
+        ProgramContext().Bind<CUnitScriptWorld>(nullptr);
+        ProgramContext().Bind<CUnitPlayerServices>(nullptr);
+        ProgramContext().Bind<CUnitSearchServices>(nullptr);
         return;
     }
     static CUnitWeaponWorld weapons;
-    UnitScriptWorld::Set(&weapons);
-    PlayerObjectServices::Set(&g_playerObjects);
-    UnitPlayerServices::Set(&g_ownerLists);
-    SearchServices::Set(&g_search);
+    ProgramContext().Bind<CUnitScriptWorld>(&weapons);
+    ProgramContext().Bind<CPlayerObjectServices>(&g_playerObjects);
+    ProgramContext().Bind<CUnitPlayerServices>(&g_ownerLists);
+    ProgramContext().Bind<CUnitSearchServices>(&g_search);
     BindUnitBuiltins(true);
     BindBuilderBuiltins(true);
     BindPlatoonBuiltins(true);
@@ -386,12 +381,5 @@ void BindUnitServices(CGuestHandles* handles)
     // The testing command that orders builders (the console keeps the first registration).
     RegisterBuilderOrderCommand();
     BindUnitCounters(&ResetMoveLimiters, &AdvanceMoveLimiters);
-    CreationServices::Set(&g_creation);
+    ProgramContext().Bind<CCreationServices>(&g_creation);
 }
-
-namespace {
-// The seams of the bindings above (core/app/service_seam.h).
-const CServiceSeam g_unitScriptWorldSeam{"CUnitScriptWorld", [] { return IsRealService(&UnitScriptWorld::Get()); }};
-const CServiceSeam g_unitPlayerServicesSeam{"CUnitPlayerServices",
-                                            [] { return IsRealService(&UnitPlayerServices::Get()); }};
-} // namespace

@@ -4,6 +4,8 @@
 // subsystem at start-up. Without installed player services every question gets the answer "none": no list, no name, no
 // transfer.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 #include "core/text/ref_string.h"
@@ -87,12 +89,10 @@ public:
 };
 
 namespace UnitScriptWorld {
-void Set(CUnitScriptWorld* services); // null uninstalls; not owned
 CUnitScriptWorld& Get();
 } // namespace UnitScriptWorld
 
 namespace UnitPlayerServices {
-void Set(CUnitPlayerServices* services); // null uninstalls; not owned
 CUnitPlayerServices& Get();
 } // namespace UnitPlayerServices
 

@@ -123,4 +123,4 @@ void CWeaponActiveWorld::StartReEquipment(int32_t exchangeTemplate, CActive* uni
     CEquipmentExchange::Begin(exchangeTemplate, unit, mode, slot, equipment, subEquipment);
 }
 
-void BindWeaponServices(bool bind) { ActiveServices::Set(bind ? &Service() : &PlayerActiveWorld()); }
+void BindWeaponServices(bool bind) { ProgramContext().Bind<CActiveWorld>(bind ? &Service() : &PlayerActiveWorld()); }

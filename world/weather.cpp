@@ -1,6 +1,5 @@
 #include "world/weather.h"
 
-#include "core/app/service_seam.h"
 #include "core/containers/array_stream.h"
 #include "core/containers/tables.h"
 #include "core/io/saved/object_stream.h"
@@ -106,15 +105,12 @@ struct SReader {
 };
 
 class CNoProjectiles : public IWeatherProjectiles {};
+CNoProjectiles g_noProjectiles;
+const TServiceSlot<IWeatherProjectiles> g_projectilesSlot{"IWeatherProjectiles", &g_noProjectiles};
 
 } // namespace
 
-IWeatherProjectiles*& WeatherProjectiles()
-{
-    static CNoProjectiles none;
-    static IWeatherProjectiles* installed = &none;
-    return installed;
-}
+IWeatherProjectiles* WeatherProjectiles() { return g_projectilesSlot.Find(); }
 
 int32_t SWeatherEffect::StrengthAt(int32_t t) const
 {
@@ -708,9 +704,3 @@ std::array<int32_t*, 15> CWeather::SavedValues()
             &m_overlap, &m_refreshOnce, &m_refreshCountdown, &m_snowActive,     &m_snowCountdown, &m_windCountdown,
             &m_gustX,   &m_gustY,       &m_gustCountdown};
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h); its stand-in is a class of its own.
-const CServiceSeam g_weatherProjectilesSeam{
-    "IWeatherProjectiles", [] { return dynamic_cast<CNoProjectiles*>(WeatherProjectiles()) == nullptr; }};
-} // namespace

@@ -10,6 +10,7 @@
 // Every random draw comes from the game-logic stream, so that all peers of a network game
 // compute the same weather; nothing here depends on addresses or on the clock.
 
+#include "core/app/program_context.h"
 #include "world/world_services.h"
 
 #include <array>
@@ -38,8 +39,9 @@ public:
     }
 };
 
-// The installed projectile side (a do-nothing default until replaced); never null.
-IWeatherProjectiles*& WeatherProjectiles();
+// The projectile side bound in the program's context (ProgramContext().Bind<IWeatherProjectiles>),
+// or a do-nothing default; never null.
+IWeatherProjectiles* WeatherProjectiles();
 
 enum class EWeatherKind : uint8_t { Rain = 0, Snow = 1, Lightning = 2, MeteorRain = 3, Wind = 4 };
 

@@ -113,11 +113,13 @@ CMapObject* HostMapObject(CGameObject& entry)
     return static_cast<CMapObject*>(host);
 }
 
-bool IsSuspendedObject(CGameObject& object)
+bool IsSuspendedObject(CGameObject& object) { return IsSuspendedObject(object, *WorldServices().objects); }
+
+bool IsSuspendedObject(CGameObject& object, IMapObjectServices& objects)
 {
     if (!IsKind(object.GetClassId(), ClassId::MapObject))
         return false;
-    return WorldServices().objects->SuspendedWord(static_cast<CMapObject&>(object)) != 0;
+    return objects.SuspendedWord(static_cast<CMapObject&>(object)) != 0;
 }
 
 void DeleteAllCellLists()

@@ -1,6 +1,6 @@
 #include "world/world_services.h"
 
-#include "core/app/service_seam.h"
+#include "core/app/program_context.h"
 #include "objects/map_object.h"
 #include "script/script_instance.h"
 #include "world/tiles/map_object_tiles.h"
@@ -70,12 +70,11 @@ SWorldServices Defaults()
             &g_progress,       &g_players, &g_editor,  &g_objects};
 }
 
-SWorldServices g_services = Defaults();
 } // namespace
 
-SWorldServices& WorldServices() { return g_services; }
+SWorldServices& WorldServices() { return ProgramContext().Bundle(&Defaults); }
 
-void ResetWorldServices() { g_services = Defaults(); }
+void ResetWorldServices() { WorldServices() = Defaults(); }
 
 namespace {
 // The seams of the worlds' services (core/app/service_seam.h).

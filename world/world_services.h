@@ -316,7 +316,8 @@ struct SWorldServices {
     IMapObjectServices* objects;
 };
 
-// The installed services; every pointer is non-null (a do-nothing default until replaced).
+// The services of the current program context (core/app/program_context.h), filled in by the
+// program; every pointer is non-null (a do-nothing default until replaced).
 SWorldServices& WorldServices();
 // Puts every service back to its do-nothing default.
 void ResetWorldServices();

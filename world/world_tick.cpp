@@ -29,6 +29,7 @@ template <class F>
 void ForEachTickedObject(const STileRect& rect, F&& f)
 {
     CTickRoster& roster = TickRoster();
+    IMapObjectServices& objects = *WorldServices().objects;
     const int left = rect.left >> 2;
     const int top = rect.top >> 2;
     const int right = rect.right >> 2;
@@ -46,7 +47,7 @@ void ForEachTickedObject(const STileRect& rect, F&& f)
             DropDeadEntry(roster, object, entry.cell);
             continue;
         }
-        if (IsSuspendedObject(object))
+        if (IsSuspendedObject(object, objects))
             continue;
         object.AddRef();
         f(object);

@@ -28,6 +28,7 @@
 #include "interface/cursor/scripted_pointer.h"
 #include "interface/cursor/game_object_queries.h"
 #include "core/app/game_app.h"
+#include "core/app/program_context.h"
 #include "editor/editor_terrain.h"
 #include "editor/level_editor.h"
 #include "interface/layout/interface_mode.h"
@@ -107,7 +108,7 @@ public:
         // Every world's mission object, with the mission's script.
         BindMissionScripts(true);
         // The weapons' and the meshes' answers on top of the players'.
-        ActiveServices::Set(&m_activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&m_activeWorld);
         BindWeaponClassServices();
         BindProjectileServices();
         BindAirStrikeObjects();
@@ -167,12 +168,16 @@ std::string JoinArguments(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // The program's context: the services below are bound into it (core/app/program_context.h),
+    // and it stays current until main returns.
+    CProgramContext context;
+    CProgramContextScope currentContext(context);
     // The program's one game session, current until main returns (world/game/game_session.h).
     CGameSession session;
     CGameSessionScope currentSession(session);
     // Script errors and the renderer's notices go to the screen text and the log.
     CScreenTextPrinter screenText(&LogScreenText);
-    SetScreenTextPrinter(&screenText);
+    context.Bind<IScreenTextPrinter>(&screenText);
     CRendererCoreService renderer;
     CSceneService scene;
     CInterfaceToolkitService toolkit;
@@ -181,14 +186,14 @@ int main(int argc, char** argv)
     CSoundSystem sound;
     // The game objects' and the races' sound sets, from the sound-pack records of the parameters.
     CParameterSoundLibrary soundLibrary(sound.SoundSets());
-    ObjectServices::SetSoundLibrary(&soundLibrary);
+    context.Bind<CSoundLibrary>(&soundLibrary);
     // The talk messages play from the races' talk sets; each sound update plays the sounds the
     // objects around the camera ask for, the rain and the wind; the front end's and the results
     // screen's music come from the races' music packs.
     CEngineTalkSounds talkSounds(sound.Engine());
-    SetTalkSounds(&talkSounds);
+    context.Bind<ITalkSounds>(&talkSounds);
     CWorldAmbientSoundPass ambientSounds;
-    AmbientSounds::SetPass(&ambientSounds);
+    context.Bind<IAmbientSoundPass>(&ambientSounds);
     CRaceMusicPacks musicPacks;
     MusicControl().SetMusicPacks(&musicPacks);
     // The multiplayer session over ENet; the interface's order path and the session's link to the
@@ -245,15 +250,15 @@ int main(int argc, char** argv)
     CStatisticsTableService statisticsTable;
     GameServices().statisticsTable = &statisticsTable;
     CProgramFrontEndScreens frontEndScreens;
-    SetFrontEndScreens(&frontEndScreens);
+    context.Bind<IFrontEndScreens>(&frontEndScreens);
     // The multiplayer screens set games up over the session.
     CMultiplayerScreens multiplayerScreens(netSession);
     multiplayerScreens.SetSoundEngine(&sound.Engine());
-    SetMultiplayerScreens(&multiplayerScreens);
+    context.Bind<CMultiplayerScreens>(&multiplayerScreens);
     // The online lobby's screens, entered from the provider screen; its games are set up on the
     // multiplayer screens.
     CLobbyScreens lobbyScreens(lobby, &multiplayerScreens);
-    SetLobbyScreens(&lobbyScreens);
+    context.Bind<CLobbyScreens>(&lobbyScreens);
     GameSettingsScreen().SetStartFunction(&StartSkirmishGame);
     CScreenServices screenServices;
     GameServices().screens = &screenServices;
@@ -261,43 +266,43 @@ int main(int argc, char** argv)
     GameServices().loading = &loadingScreen;
     // The campaign scripts' cameras, views and interface flags, and their music and sounds.
     CInterfaceCampaignViews campaignViews;
-    CampaignFront::SetViews(&campaignViews);
+    context.Bind<ICampaignViews>(&campaignViews);
     CEngineCampaignSounds campaignSounds(sound.Engine());
-    CampaignFront::SetSounds(&campaignSounds);
+    context.Bind<ICampaignSounds>(&campaignSounds);
     // Their tab, leaving the game and messages; the player scripts' camera, messages and the
     // victory or defeat, which shows on the screen and ends the game when the player has read it.
     CInterfaceCampaignScreens campaignScreens;
-    CampaignFront::SetScreens(&campaignScreens);
+    context.Bind<ICampaignScreens>(&campaignScreens);
     CLobbyPlayerScriptHost playerScriptHost;
-    SetPlayerScriptHost(&playerScriptHost);
+    context.Bind<IPlayerScriptHost>(&playerScriptHost);
     // The hidden console commands act on the players' areas around the pointer and on platoons.
     CPlatoonHiddenCommandTargets hiddenCommandTargets;
-    SetHiddenCommandTargets(&hiddenCommandTargets);
+    context.Bind<IHiddenCommandTargets>(&hiddenCommandTargets);
     // The cursor, the selection and the view jumps read buildings and carrier units.
     CGameObjectQueries objectQueries;
     SetGameObjectQueries(&objectQueries);
     // The mission's briefings and goals open in their dialog.
     CBriefingDialogOpener briefingOpener;
-    SetBriefingDialogOpener(&briefingOpener);
+    context.Bind<IBriefingDialogOpener>(&briefingOpener);
     // The controller writes the money, energy, land name, clock and wind into the bar's and the
     // console strip's labels, opens the save and load dialog over the game and makes the results
     // screen that follows a mission's end.
     CProgramControllerServices controllerServices;
-    SetControllerServices(&controllerServices);
+    context.Bind<IControllerServices>(&controllerServices);
     // The player's options: the profile's options block gathered, applied and reset by the options
     // store, and the key bindings read by the interface's shortcuts and tooltips.
     CProfileOptionsService profileOptions;
-    SetProfileOptions(&profileOptions);
+    context.Bind<IProfileOptions>(&profileOptions);
     CShortcutKeysService shortcutKeys;
-    SetShortcutKeys(&shortcutKeys);
+    context.Bind<IShortcutKeys>(&shortcutKeys);
     // The designer's toggles make the designer screen.
     CUnitDesignerScreenFactory designerFactory;
-    SetUnitDesignerFactory(&designerFactory);
+    context.Bind<IUnitDesignerFactory>(&designerFactory);
     // Its script box offers the compiled unit scripts that suit the chassis.
     CUnitScriptCatalogue designScripts;
     SetDesignScripts(&designScripts);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
-    WorldMap().SetHost(&WorldMapHost());
+    session.WorldMap().SetHost(&WorldMapHost());
     // The players' scripts announce in the toolkit's message box.
     SetPlayerMessageBox(&ShowNoticeBox);
     RegisterSceneVariables();
@@ -325,35 +330,17 @@ int main(int argc, char** argv)
     CGamePacingService pacing(game.Pacing());
     GameServices().pacing = &pacing;
     netLink.SetPacing(&game.Pacing());
-    SetOrderSession(&netLink);
+    context.Bind<IOrderSession>(&netLink);
     const int result = game.Run(JoinArguments(argc, argv).c_str());
     netSession.CloseSession();
-    SetOrderSession(nullptr);
+    // Every service bound in the context goes back to its default before the services go.
+    context.UnbindAll();
     netLink.SetPacing(nullptr);
-    ResetGameServices();
-    SetLobbyScreens(nullptr);
-    SetMultiplayerScreens(nullptr);
-    SetFrontEndScreens(nullptr);
     GameSettingsScreen().SetStartFunction(nullptr);
-    CampaignFront::SetViews(nullptr);
-    CampaignFront::SetSounds(nullptr);
-    ObjectServices::SetSoundLibrary(nullptr);
-    SetTalkSounds(nullptr);
-    AmbientSounds::SetPass(nullptr);
     MusicControl().SetMusicPacks(nullptr);
-    CampaignFront::SetScreens(nullptr);
-    SetPlayerScriptHost(nullptr);
-    SetHiddenCommandTargets(nullptr);
-    SetGameObjectQueries(nullptr);
-    SetBriefingDialogOpener(nullptr);
-    SetControllerServices(nullptr);
-    SetShortcutKeys(nullptr);
-    SetUnitDesignerFactory(nullptr);
     SetDesignScripts(nullptr);
-    SetProfileOptions(nullptr);
     SetPlayerMessageBox(nullptr);
-    SetScreenTextPrinter(nullptr);
-    WorldMap().SetHost(nullptr);
+    session.WorldMap().SetHost(nullptr);
     Cameras().SetHost(nullptr);
     // Saves still going to the disk are finished and registered before the program ends.
     FileSystem().SettleWrites();

@@ -4,6 +4,8 @@
 // BeginSoundUpdate and EndSoundUpdate; the layers that know the world and the camera bind it.
 // The default plays nothing.
 
+#include "core/app/program_context.h"
+
 class CSoundEngine;
 
 class IAmbientSoundPass {
@@ -13,7 +15,7 @@ public:
 };
 
 namespace AmbientSounds {
-// Installs the pass (null restores the default); the program owns it.
-void SetPass(IAmbientSoundPass* pass);
+// The pass bound in the program's context (ProgramContext().Bind<IAmbientSoundPass>), or the
+// default.
 IAmbientSoundPass& Pass();
 } // namespace AmbientSounds

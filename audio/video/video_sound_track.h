@@ -5,6 +5,8 @@
 // start its next track under the video. The program binds the sound engine's music player at
 // start-up; until then the default does nothing, and videos play silent.
 
+#include "core/app/program_context.h"
+
 class IVideoSoundTrack {
 public:
     virtual ~IVideoSoundTrack() = default;
@@ -13,7 +15,6 @@ public:
     virtual void ReleasePlaylist() {}
 };
 
-// The bound music player, or the silent default.
+// The music player bound in the program's context (ProgramContext().Bind<IVideoSoundTrack>), or
+// the silent default.
 IVideoSoundTrack& VideoSoundTrack();
-// Binds a music player (not owned); null restores the default. Returns the previous one.
-IVideoSoundTrack* SetVideoSoundTrack(IVideoSoundTrack* soundTrack);

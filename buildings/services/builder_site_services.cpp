@@ -84,5 +84,5 @@ void BindBuilderSiteServices(bool bind)
 {
     // Stateless: one instance serves every game session of the program.
     static CBuilderSiteServices services;
-    BuilderBuildings::Set(bind ? &services : nullptr);
+    ProgramContext().Bind<CBuilderBuildings>(bind ? &services : nullptr);
 }

@@ -165,5 +165,5 @@ void BindLifterBuildingServices(bool bind)
 {
     // Stateless: one instance serves every game session of the program.
     static CLifterBuildingServices services;
-    LifterBuildings::Set(bind ? &services : nullptr);
+    ProgramContext().Bind<CLifterBuildings>(bind ? &services : nullptr);
 }

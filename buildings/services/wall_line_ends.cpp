@@ -56,5 +56,5 @@ void BindWallLineEnds(bool bind)
 {
     // Stateless: one instance serves every game session of the program.
     static CBuildingLineEnds lineEnds;
-    WallLineEnds::Set(bind ? &lineEnds : nullptr);
+    ProgramContext().Bind<CWallLineEnds>(bind ? &lineEnds : nullptr);
 }

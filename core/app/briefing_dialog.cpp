@@ -1,12 +1,12 @@
 #include "core/app/briefing_dialog.h"
 
 #include "core/app/game_session_parts.h"
-#include "core/app/service_seam.h"
+#include "core/app/program_context.h"
 
 namespace {
 
 IBriefingDialogOpener g_noOpener;
-IBriefingDialogOpener* g_opener = &g_noOpener;
+const TServiceSlot<IBriefingDialogOpener> g_openerSlot{"IBriefingDialogOpener", &g_noOpener};
 
 // The dialog's state in the game session it shows.
 struct SBriefingDialogState {
@@ -18,8 +18,7 @@ SBriefingDialogState& Current() { return SessionPart<SBriefingDialogState>(); }
 
 } // namespace
 
-void SetBriefingDialogOpener(IBriefingDialogOpener* opener) { g_opener = opener != nullptr ? opener : &g_noOpener; }
-IBriefingDialogOpener& BriefingDialogOpener() { return *g_opener; }
+IBriefingDialogOpener& BriefingDialogOpener() { return g_openerSlot.Get(); }
 
 uint32_t& BriefingDialogState() { return Current().state; }
 int32_t& BriefingPageIndex() { return Current().page; }
@@ -32,14 +31,8 @@ int32_t ShowBriefingDialog(int32_t parameter)
         return 1;
     }
     dialog.page = -1;
-    g_opener->OpenBriefingDialog(parameter);
+    BriefingDialogOpener().OpenBriefingDialog(parameter);
     return 1;
 }
 
 void ResetBriefingDialogState() { Current().state = 0; }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_briefingDialogOpenerSeam{"IBriefingDialogOpener",
-                                              [] { return IsRealService(&BriefingDialogOpener()); }};
-} // namespace

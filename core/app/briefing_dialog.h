@@ -7,6 +7,8 @@
 // its procedure that sets and clears the bits, is built by the game screens, which install an
 // opener; until then nothing opens. Main and game thread, under the frame semaphore.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 namespace BriefingState {
@@ -24,8 +26,8 @@ public:
     virtual bool OpenBriefingDialog(int32_t /*parameter*/) { return false; }
 };
 
-// The installed opener (null restores the default, which opens nothing). Not owned.
-void SetBriefingDialogOpener(IBriefingDialogOpener* opener);
+// The opener bound in the program's context (ProgramContext().Bind<IBriefingDialogOpener>), or the
+// default, which opens nothing.
 IBriefingDialogOpener& BriefingDialogOpener();
 
 uint32_t& BriefingDialogState();

@@ -13,6 +13,8 @@ CServiceSeam::CServiceSeam(const char* name, BoundQuestion bound) : m_name(name)
     g_firstSeam = this;
 }
 
+CServiceSeam::CServiceSeam(const char* name) : m_name(name), m_next(g_firstSeam) { g_firstSeam = this; }
+
 std::vector<const CServiceSeam*> CServiceSeam::All()
 {
     std::vector<const CServiceSeam*> seams;

@@ -1,22 +1,14 @@
 #include "core/text/screen_print.h"
 
-#include "core/app/service_seam.h"
-
 #include <cstdarg>
 #include <cstdio>
 
 namespace {
-IScreenTextPrinter* g_printer = nullptr;
-}
+// The slot of the printer (core/app/program_context.h): none until the program binds one.
+const TServiceSlot<IScreenTextPrinter> g_printerSlot{"IScreenTextPrinter", nullptr};
+} // namespace
 
-IScreenTextPrinter* SetScreenTextPrinter(IScreenTextPrinter* printer)
-{
-    IScreenTextPrinter* previous = g_printer;
-    g_printer = printer;
-    return previous;
-}
-
-IScreenTextPrinter* GetScreenTextPrinter() { return g_printer; }
+IScreenTextPrinter* GetScreenTextPrinter() { return g_printerSlot.Find(); }
 
 namespace {
 
@@ -24,11 +16,12 @@ int Print(bool notice, const char* format, va_list args)
 {
     char buffer[4096];
     int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    if (n < 0 || !g_printer)
+    IScreenTextPrinter* printer = g_printerSlot.Find();
+    if (n < 0 || !printer)
         return 0;
     size_t length = static_cast<size_t>(n) < sizeof buffer ? static_cast<size_t>(n) : sizeof buffer - 1;
     const std::string_view text(buffer, length);
-    return notice ? g_printer->PrintNotice(text) : g_printer->Print(text);
+    return notice ? printer->PrintNotice(text) : printer->Print(text);
 }
 
 } // namespace
@@ -50,8 +43,3 @@ int ScreenPrintNotice(const char* format, ...)
     va_end(args);
     return result;
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_screenTextPrinterSeam{"IScreenTextPrinter", [] { return IsRealService(GetScreenTextPrinter()); }};
-} // namespace

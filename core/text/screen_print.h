@@ -6,6 +6,8 @@
 // installed (none: they are dropped). The screen text is a diagnostic overlay that is drawn only
 // when asked for; ScreenPrintNotice prints what the player must see all the same (script errors).
 
+#include "core/app/program_context.h"
+
 #include <string_view>
 
 class IScreenTextPrinter {
@@ -17,9 +19,7 @@ public:
     virtual int PrintNotice(std::string_view text) { return Print(text); }
 };
 
-// Installs the printer (null removes it). Returns the previous one.
-IScreenTextPrinter* SetScreenTextPrinter(IScreenTextPrinter* printer);
-// The installed printer, or null.
+// The printer bound in the program's context (ProgramContext().Bind<IScreenTextPrinter>), or null.
 IScreenTextPrinter* GetScreenTextPrinter();
 
 // Formats into a 4096-byte buffer (longer texts are cut) and prints the result. Returns the

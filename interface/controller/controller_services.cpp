@@ -1,6 +1,5 @@
 #include "interface/controller/controller_services.h"
 
-#include "core/app/service_seam.h"
 #include "interface/controller/game_interface.h"
 #include "players/player.h"
 #include "players/profiles/profiles.h"
@@ -11,14 +10,11 @@
 
 namespace {
 
-IControllerServices* g_services = nullptr;
-
 IControllerServices& DefaultServices()
 {
     static IControllerServices services;
     return services;
 }
-
 
 } // namespace
 
@@ -34,16 +30,14 @@ std::u16string IControllerServices::FormatWindText(int strength, int32_t x, int3
 
 void IControllerServices::RecordVideoName(const std::string& name) { Profiles().AddSeenVideo(name.c_str()); }
 
-IControllerServices& ControllerServices() { return g_services != nullptr ? *g_services : DefaultServices(); }
-void SetControllerServices(IControllerServices* services) { g_services = services; }
+namespace {
+const TServiceSlot<IControllerServices> g_controllerServicesSlot{"IControllerServices", &DefaultServices()};
+} // namespace
+
+IControllerServices& ControllerServices() { return g_controllerServicesSlot.Get(); }
 
 int IControllerServices::FirstAllianceRequester(int playerIndex)
 {
     const CPlayer* player = playerIndex >= 0 && playerIndex < kPlayerSlots ? GetPlayerSlot(playerIndex) : nullptr;
     return player != nullptr ? player->GetFirstOfferFrom() : -1;
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_controllerServicesSeam{"IControllerServices", [] { return IsRealService(&ControllerServices()); }};
-} // namespace

@@ -7,6 +7,7 @@
 // default answers "none" or does nothing, so the controller runs with what exists; the program
 // binds the real services as they come, and tests give fakes.
 
+#include "core/app/program_context.h"
 #include "core/containers/ref_object.h"
 #include "core/text/ref_string.h"
 
@@ -201,4 +202,3 @@ public:
 
 // The services in use; null restores the defaults.
 IControllerServices& ControllerServices();
-void SetControllerServices(IControllerServices* services);

@@ -67,12 +67,12 @@ void CGameInterfaceService::CreateInterface()
 {
     if (m_shell)
         return;
-    SetInterfaceHost(this);
+    ProgramContext().Bind<IInterfaceHost>(this);
     BindInterfaceProfileHost(true);
     m_shell = std::make_unique<CInterfaceShell>();
     // The frame picks under the interface's pointer and draws the interface's overlay.
     SetFrameInterfaceHooks({&InterfaceMouse8, &DrawInterfaceOverlay});
-    SetPointerHost(&g_pointerHost);
+    ProgramContext().Bind<IPointerHost>(&g_pointerHost);
     // The toolkit's tooltips and covering dialogs ask the interface for the pointer, the screen
     // size and the views.
     Toolkit().SetHost(&g_toolkitHost);
@@ -102,13 +102,13 @@ void CGameInterfaceService::DestroyInterface()
     if (!m_shell)
         return;
     SetFrameInterfaceHooks({});
-    SetPointerHost(nullptr);
+    ProgramContext().Bind<IPointerHost>(nullptr);
     Toolkit().SetHost(nullptr);
     RemoveWorldMapView();
     m_shell.reset();
     SetInterfaceInput(nullptr);
     BindInterfaceProfileHost(false);
-    SetInterfaceHost(nullptr);
+    ProgramContext().Bind<IInterfaceHost>(nullptr);
 }
 
 // The compass: the dial with the needle turned by the camera's angle (radians into 256 steps).

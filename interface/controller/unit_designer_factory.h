@@ -3,6 +3,8 @@
 // layer, so the program installs the factory at start-up. Without one the designer's toggles do
 // nothing.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 class CGameObject;
@@ -18,4 +20,3 @@ public:
 
 // The factory in use; null restores the default.
 IUnitDesignerFactory& UnitDesignerFactory();
-void SetUnitDesignerFactory(IUnitDesignerFactory* factory);

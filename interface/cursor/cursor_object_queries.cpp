@@ -1,6 +1,5 @@
 #include "interface/cursor/cursor_object_queries.h"
 
-#include "core/app/service_seam.h"
 #include "core/text/translation.h"
 #include "interface/cursor/cursor_table.h"
 #include "objects/active/active.h"
@@ -39,7 +38,7 @@ private:
 };
 
 ICursorObjectQueries g_defaultQueries;
-ICursorObjectQueries* g_queries = &g_defaultQueries;
+const TServiceSlot<ICursorObjectQueries> g_queriesSlot{"ICursorObjectQueries", &g_defaultQueries};
 
 } // namespace
 
@@ -93,12 +92,7 @@ CRefWString ICursorObjectQueries::TooltipText(CGameObject& object, bool* showMon
 
 IObjectTooltip* ICursorObjectQueries::CreateTooltip(int32_t x, int32_t y) { return new CToolkitObjectTooltip(x, y); }
 
-ICursorObjectQueries& CursorObjectQueries() { return *g_queries; }
-
-void SetCursorObjectQueries(ICursorObjectQueries* queries)
-{
-    g_queries = queries != nullptr ? queries : &g_defaultQueries;
-}
+ICursorObjectQueries& CursorObjectQueries() { return g_queriesSlot.Get(); }
 
 void ICursorObjectQueries::BuildCommandList(CCommandList& list, CObjectRefArray& objects)
 {
@@ -119,9 +113,3 @@ int32_t ICursorObjectQueries::TemplateFlags(int32_t templateRef)
     const CTemplateRecord* record = ObjectServices::GetRecord(templateRef);
     return record != nullptr ? record->GetValue(TemplateValue::Flags) : 0;
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_cursorObjectQueriesSeam{"ICursorObjectQueries",
-                                             [] { return IsRealService(&CursorObjectQueries()); }};
-} // namespace

@@ -9,6 +9,7 @@
 // until those classes bind their answers here. Tests
 // give fakes.
 
+#include "core/app/program_context.h"
 #include "core/text/ref_string.h"
 
 #include <cstdint>
@@ -72,4 +73,3 @@ public:
 
 // The queries in use; null restores the default.
 ICursorObjectQueries& CursorObjectQueries();
-void SetCursorObjectQueries(ICursorObjectQueries* queries);

@@ -79,7 +79,7 @@ bool CGameObjectQueries::TargetPoint(CGameObject& unit, int index, SViewPoint* o
 
 void SetGameObjectQueries(CGameObjectQueries* queries)
 {
-    SetCursorObjectQueries(queries);
-    SetSelectionObjectQueries(queries);
-    SetViewJumpQueries(queries);
+    ProgramContext().Bind<ICursorObjectQueries>(queries);
+    ProgramContext().Bind<ISelectionObjectQueries>(queries);
+    ProgramContext().Bind<IViewJumpQueries>(queries);
 }

@@ -1,6 +1,5 @@
 #include "interface/cursor/selection_object_queries.h"
 
-#include "core/app/service_seam.h"
 #include "objects/active/active.h"
 #include "objects/active/active_services.h"
 #include "objects/map_object.h"
@@ -37,18 +36,7 @@ TRefPtr<CGameObject> ISelectionObjectQueries::UnitOnTile(int32_t x, int32_t y, i
 
 namespace {
 ISelectionObjectQueries g_defaultQueries;
-ISelectionObjectQueries* g_queries = &g_defaultQueries;
+const TServiceSlot<ISelectionObjectQueries> g_queriesSlot{"ISelectionObjectQueries", &g_defaultQueries};
 } // namespace
 
-ISelectionObjectQueries& SelectionObjectQueries() { return *g_queries; }
-
-void SetSelectionObjectQueries(ISelectionObjectQueries* queries)
-{
-    g_queries = queries != nullptr ? queries : &g_defaultQueries;
-}
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_selectionObjectQueriesSeam{"ISelectionObjectQueries",
-                                                [] { return IsRealService(&SelectionObjectQueries()); }};
-} // namespace
+ISelectionObjectQueries& SelectionObjectQueries() { return g_queriesSlot.Get(); }

@@ -6,6 +6,7 @@
 // classes that exist; classes built later (buildings with parts and unit links, linked units,
 // platoons) bind their answers here. Tests give fakes.
 
+#include "core/app/program_context.h"
 #include "core/containers/ref_object.h"
 
 #include <cstdint>
@@ -39,4 +40,3 @@ public:
 
 // The queries in use; null restores the default.
 ISelectionObjectQueries& SelectionObjectQueries();
-void SetSelectionObjectQueries(ISelectionObjectQueries* queries);

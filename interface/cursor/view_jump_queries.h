@@ -4,6 +4,8 @@
 // The default answers "none" until those classes bind their answers here; tests give fakes. (A
 // platoon's current member is the one the hidden commands ask for: world/game/hidden_commands.h.)
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 class CGameObject;
@@ -27,4 +29,3 @@ public:
 
 // The queries in use; null restores the default.
 IViewJumpQueries& ViewJumpQueries();
-void SetViewJumpQueries(IViewJumpQueries* queries);

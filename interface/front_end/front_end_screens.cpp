@@ -1,15 +1,8 @@
 #include "interface/front_end/front_end_screens.h"
 
 namespace {
-
-IFrontEndScreens* g_screens = nullptr;
-
+IFrontEndScreens g_noFrontEndScreens;
+const TServiceSlot<IFrontEndScreens> g_frontEndScreensSlot{"IFrontEndScreens", &g_noFrontEndScreens};
 } // namespace
 
-IFrontEndScreens& FrontEndScreens()
-{
-    static IFrontEndScreens none;
-    return g_screens != nullptr ? *g_screens : none;
-}
-
-void SetFrontEndScreens(IFrontEndScreens* screens) { g_screens = screens; }
+IFrontEndScreens& FrontEndScreens() { return g_frontEndScreensSlot.Get(); }

@@ -6,6 +6,7 @@
 // The program binds the real ones at start-up; every default answers "none", and the screen
 // machine then goes back to the main menu where a screen cannot be made.
 
+#include "core/app/program_context.h"
 #include "ui/dialog.h"
 
 #include <cstdint>
@@ -53,4 +54,3 @@ public:
 
 // The screens in use; null restores the default.
 IFrontEndScreens& FrontEndScreens();
-void SetFrontEndScreens(IFrontEndScreens* screens);

@@ -10,6 +10,8 @@
 // The session itself is built elsewhere; until it is bound, the default session accepts nothing
 // and knows no players. Tests bind a fake ring that hands the payloads to several controllers.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 class IOrderSession {
@@ -46,7 +48,6 @@ public:
 
 // The session in use; null restores the default.
 IOrderSession& OrderSession();
-void SetOrderSession(IOrderSession* session);
 
 // Session order mode: a network session runs, or a session archive is replayed and has not
 // reached its end. Orders then take the session path; in every other case (local order mode)

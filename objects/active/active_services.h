@@ -8,6 +8,8 @@
 // World players and platoons stay opaque here: an active object holds its owner and platoon
 // without counting them, and asks this service everything it needs to know about them.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 #include "objects/map_position.h"
@@ -184,8 +186,6 @@ public:
 };
 
 namespace ActiveServices {
-// Installs the service (null uninstalls it); the objects do not own it.
-void Set(CActiveWorld* service);
 // The installed service, or one that answers "none".
 CActiveWorld& Get();
 } // namespace ActiveServices

@@ -1,6 +1,5 @@
 #include "objects/designs/unit_design.h"
 
-#include "core/app/service_seam.h"
 #include "core/text/string_stream.h"
 
 #include <cstring>
@@ -16,7 +15,7 @@
 
 namespace {
 CUnitDesignRules s_noRules;
-CUnitDesignRules* s_rules = nullptr;
+const TServiceSlot<CUnitDesignRules> s_rulesSlot{"CUnitDesignRules", &s_noRules};
 
 // The record's time and price added to the sums; nothing for a reference without a record.
 void AddCosts(int32_t templateRef, uint32_t* time, uint32_t* price)
@@ -38,8 +37,7 @@ int32_t CUnitDesignRules::GetShieldIndex(CGameObject* object)
 
 uint32_t CUnitDesignRules::ComputeUnitFlags(const CUnitDesign& design) { return design.ComputeFlags(); }
 
-void UnitDesignRules::Set(CUnitDesignRules* rules) { s_rules = rules; }
-CUnitDesignRules& UnitDesignRules::Get() { return s_rules ? *s_rules : s_noRules; }
+CUnitDesignRules& UnitDesignRules::Get() { return s_rulesSlot.Get(); }
 
 // --- extra pairs -----------------------------------------------------------------------------------
 
@@ -362,8 +360,3 @@ void CUnitDesignEntry::SetFromDesign(const CUnitDesign& design)
     }
     extraPairs.CopyFrom(design.extraPairs);
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_unitDesignRulesSeam{"CUnitDesignRules", [] { return IsRealService(&UnitDesignRules::Get()); }};
-} // namespace

@@ -5,6 +5,8 @@
 // values: their owners copy, compare and stream them. CUnitDesignEntry is the expanded form the
 // unit designer edits, with the chassis' permission and the parts' second-object word per place.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 #include "core/containers/dyn_array.h"
@@ -55,7 +57,6 @@ public:
 };
 
 namespace UnitDesignRules {
-void Set(CUnitDesignRules* rules); // null uninstalls; not owned
 CUnitDesignRules& Get();
 } // namespace UnitDesignRules
 

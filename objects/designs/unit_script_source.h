@@ -5,6 +5,8 @@
 // a unit's settings (CScriptOptionRows). The script runtime installs its implementations at
 // start-up; without them no module loads and no module has option rows.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 #include "core/containers/hash_map.h"
@@ -25,8 +27,8 @@ public:
 };
 
 namespace UnitScriptSource {
-void Set(CUnitScriptSource* source); // null uninstalls; not owned
-CUnitScriptSource* Get();            // null when none is installed
+// Bound in the program's context (ProgramContext().Bind<CUnitScriptSource>); null when none is.
+CUnitScriptSource* Get();
 } // namespace UnitScriptSource
 
 class CScriptOptionRows {
@@ -44,6 +46,6 @@ public:
 };
 
 namespace ScriptOptionRows {
-void Set(CScriptOptionRows* rows); // null uninstalls; not owned
-CScriptOptionRows* Get();          // null when none is installed
+// Bound in the program's context (ProgramContext().Bind<CScriptOptionRows>); null when none is.
+CScriptOptionRows* Get();
 } // namespace ScriptOptionRows

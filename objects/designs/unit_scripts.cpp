@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/app/service_seam.h"
 #include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
 #include "objects/game_object.h"
@@ -18,8 +17,8 @@ constexpr int32_t kLastOptionCommand = 134;
 // More choices than any option row holds; ends the walk over a row whose values never run out.
 constexpr int kMaxOptionItems = 256;
 
-CUnitScriptSource* g_scriptSource = nullptr;
-CScriptOptionRows* g_optionRows = nullptr;
+const TServiceSlot<CUnitScriptSource> g_scriptSourceSlot{"CUnitScriptSource", nullptr};
+const TServiceSlot<CScriptOptionRows> g_optionRowsSlot{"CScriptOptionRows", nullptr};
 
 CFileSystem& Files(CFileSystem* fileSystem) { return fileSystem != nullptr ? *fileSystem : FileSystem(); }
 
@@ -135,10 +134,8 @@ bool ReadOptionRow(CScriptOptionRows& scripts, CScriptModule* module, int32_t co
 
 } // namespace
 
-void UnitScriptSource::Set(CUnitScriptSource* source) { g_scriptSource = source; }
-CUnitScriptSource* UnitScriptSource::Get() { return g_scriptSource; }
-void ScriptOptionRows::Set(CScriptOptionRows* rows) { g_optionRows = rows; }
-CScriptOptionRows* ScriptOptionRows::Get() { return g_optionRows; }
+CUnitScriptSource* UnitScriptSource::Get() { return g_scriptSourceSlot.Find(); }
+CScriptOptionRows* ScriptOptionRows::Get() { return g_optionRowsSlot.Find(); }
 
 SKey16 MakeUnitScriptKey(uint8_t kind, uint8_t variantByte)
 {
@@ -273,9 +270,3 @@ void BuildScriptOptionList(const SKey16& key, SScriptOptionList* list, bool requ
     }
     scripts->ReleaseModule(module);
 }
-
-namespace {
-// The seams of the bindings above (core/app/service_seam.h).
-const CServiceSeam g_unitScriptSourceSeam{"CUnitScriptSource", [] { return IsRealService(UnitScriptSource::Get()); }};
-const CServiceSeam g_scriptOptionRowsSeam{"CScriptOptionRows", [] { return IsRealService(ScriptOptionRows::Get()); }};
-} // namespace

@@ -1,19 +1,16 @@
 #include "objects/lines/object_line_services.h"
 
-#include "core/app/service_seam.h"
 #include "objects/active/active.h"
 #include "objects/system/object_creation.h"
 
 namespace {
 
 CObjectLineServices g_default;
-CObjectLineServices* g_services = nullptr;
+const TServiceSlot<CObjectLineServices> g_servicesSlot{"CObjectLineServices", &g_default};
 
 } // namespace
 
-void ObjectLineServices::Set(CObjectLineServices* services) { g_services = services; }
-
-CObjectLineServices& ObjectLineServices::Get() { return g_services ? *g_services : g_default; }
+CObjectLineServices& ObjectLineServices::Get() { return g_servicesSlot.Get(); }
 
 int CObjectLineServices::GetExperiencePoints(CActive* object) { return object->GetExperiencePoints(); }
 
@@ -28,9 +25,3 @@ CGameObject* CObjectLineServices::CreateBareObjectFromTemplate(int32_t templateR
 {
     return ::CreateBareObjectFromTemplate(templateRef);
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_objectLineServicesSeam{"CObjectLineServices",
-                                            [] { return IsRealService(&ObjectLineServices::Get()); }};
-} // namespace

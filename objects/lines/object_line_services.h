@@ -7,6 +7,8 @@
 // no viewport, no players, nothing placed), except that objects are made and their experience is
 // read by the object model itself.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 #include <string>
 
@@ -106,6 +108,5 @@ public:
 };
 
 namespace ObjectLineServices {
-void Set(CObjectLineServices* services); // null uninstalls; not owned
 CObjectLineServices& Get();
 } // namespace ObjectLineServices

@@ -45,12 +45,12 @@ void StartParameterDatabase()
     // Every load hands the experience levels to the active objects; the world layer rebuilds the
     // race table (players/race_table.h) after each load of the parameter files.
     database.SetTableHooks(nullptr, &CActive::LoadExperienceTable);
-    ObjectServices::SetTemplateSource(&database);
+    ProgramContext().Bind<CTemplateSource>(&database);
 }
 
 void StopParameterDatabase()
 {
-    ObjectServices::SetTemplateSource(nullptr);
+    ProgramContext().Bind<CTemplateSource>(nullptr);
     ParameterDatabase().Clear();
 }
 

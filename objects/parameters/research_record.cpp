@@ -1,6 +1,5 @@
 #include "objects/parameters/research_record.h"
 
-#include "core/app/service_seam.h"
 #include "core/io/streams/stream.h"
 
 #include <algorithm>
@@ -8,7 +7,7 @@
 namespace {
 
 const CResearchRules s_plainRules;
-const CResearchRules* s_rules = nullptr;
+const TServiceSlot<const CResearchRules> s_rulesSlot{"CResearchRules", &s_plainRules};
 
 int32_t ReadInt(CStream& stream)
 {
@@ -21,9 +20,7 @@ void WriteInt(CStream& stream, int32_t v) { stream.Write(&v, 4); }
 
 } // namespace
 
-void ResearchRules::Set(const CResearchRules* rules) { s_rules = rules; }
-
-const CResearchRules& ResearchRules::Get() { return s_rules != nullptr ? *s_rules : s_plainRules; }
+const CResearchRules& ResearchRules::Get() { return s_rulesSlot.Get(); }
 
 int SResearchRecord::Load(CStream* stream) { return stream != nullptr ? Read(*stream, nullptr) : 0; }
 
@@ -109,8 +106,3 @@ int32_t SResearchRecord::GetTimeTicks() const
         int64_t(GetTimeValue()) * kTicksPerTimeUnit / std::max(ResearchRules::Get().GetTimeDivisor(), 1);
     return int32_t(std::clamp<int64_t>(ticks, INT32_MIN, INT32_MAX));
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_researchRulesSeam{"CResearchRules", [] { return IsRealService(&ResearchRules::Get()); }};
-} // namespace

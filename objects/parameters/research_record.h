@@ -8,8 +8,11 @@
 // text as the name of the mesh-button record (CMeshButtonData) that places that mesh.
 //
 // What a research costs and how long it takes also depends on the running game: the campaign
-// decides which pair applies, and two game-wide divisors scale them. The game flow installs those
-// through ResearchRules::Set; without it the plain pair applies and both divisors are 1.
+// decides which pair applies, and two game-wide divisors scale them. The game flow binds those in
+// the program's context (ProgramContext().Bind<const CResearchRules>); without them the plain pair
+// applies and both divisors are 1.
+
+#include "core/app/program_context.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -92,8 +95,6 @@ public:
 };
 
 namespace ResearchRules {
-// Installs the rules (null uninstalls them); the records do not own them.
-void Set(const CResearchRules* rules);
 // The installed rules, or the plain ones.
 const CResearchRules& Get();
 } // namespace ResearchRules

@@ -4,19 +4,16 @@
 
 #include <cstdlib>
 
-#include "core/app/service_seam.h"
 #include "objects/object_distance.h"
 
 namespace {
 
-CUnitSearchServices* g_unitServices = nullptr;
 CUnitSearchServices g_noUnits;
+const TServiceSlot<CUnitSearchServices> g_unitServicesSlot{"CUnitSearchServices", &g_noUnits};
 
 } // namespace
 
-void SearchServices::Set(CUnitSearchServices* services) { g_unitServices = services; }
-
-CUnitSearchServices& SearchServices::Get() { return g_unitServices ? *g_unitServices : g_noUnits; }
+CUnitSearchServices& SearchServices::Get() { return g_unitServicesSlot.Get(); }
 
 namespace {
 
@@ -99,9 +96,3 @@ void TraceCellLine(const SMapPosition& startTile, const SMapPosition& endTile, i
             out.RemoveAt(n - 1);
     }
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_unitSearchServicesSeam{"CUnitSearchServices",
-                                            [] { return IsRealService(&SearchServices::Get()); }};
-} // namespace

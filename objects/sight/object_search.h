@@ -7,6 +7,8 @@
 // A search walks the cells of the sight circle of its radius (0..31 cells) around a position,
 // inside the owner's world rectangle, skipping cells whose player mask has no wanted player.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 #include "core/containers/dyn_array.h"
@@ -54,7 +56,6 @@ public:
 };
 
 namespace SearchServices {
-void Set(CUnitSearchServices* services);
 CUnitSearchServices& Get();
 } // namespace SearchServices
 

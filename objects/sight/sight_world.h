@@ -6,6 +6,8 @@
 //
 // Coordinates are absolute: tiles 0..255, cells 0..63 of the shared planes.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 #include "objects/sight/sight_table.h"
@@ -46,7 +48,5 @@ public:
 };
 
 namespace SightWorld {
-// Installs the service (null uninstalls it); the objects do not own it.
-void Set(CSightWorld* world);
 CSightWorld& Get(); // an empty world when none is installed
 } // namespace SightWorld

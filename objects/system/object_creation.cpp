@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/app/service_seam.h"
 #include "objects/system/class_registry.h"
 #include "objects/game_object.h"
 #include "objects/designs/unit_design.h"
@@ -15,7 +14,7 @@ constexpr int kWeaponKindValue = 29;    // of a weapon template
 constexpr int kMovementClassValue = 43; // of a unit template, bits 3 to 5
 
 CCreationServices g_defaultServices;
-CCreationServices* g_services = nullptr;
+const TServiceSlot<CCreationServices> g_servicesSlot{"CCreationServices", &g_defaultServices};
 
 int32_t RecordValue(int32_t templateRef, int index)
 {
@@ -121,9 +120,7 @@ bool AttachUnitScript(CGameObject* object, const CUnitDesign& design, CWorldPlay
 
 } // namespace
 
-void CreationServices::Set(CCreationServices* services) { g_services = services; }
-
-CCreationServices& CreationServices::Get() { return g_services != nullptr ? *g_services : g_defaultServices; }
+CCreationServices& CreationServices::Get() { return g_servicesSlot.Get(); }
 
 CGameObject* CreateBareObjectFromTemplate(int32_t templateRef)
 {
@@ -232,8 +229,3 @@ CGameObject* CreateObjectFromDesign(const CUnitDesign& design, CWorldPlayer* own
     object->ApplyDesign(&design);
     return object;
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_creationServicesSeam{"CCreationServices", [] { return IsRealService(&CreationServices::Get()); }};
-} // namespace

@@ -10,6 +10,8 @@
 // (object_services.h), the unit scripts (unit_scripts.h) and the owner services below, which the
 // players and units subsystems install.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 #include "core/text/ref_string.h"
@@ -33,7 +35,6 @@ public:
 };
 
 namespace CreationServices {
-void Set(CCreationServices* services); // null uninstalls; not owned
 CCreationServices& Get();
 } // namespace CreationServices
 

@@ -6,6 +6,8 @@
 // service that is not installed answers "none": no mesh, no sound set, no record, nothing
 // created, nothing listed.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 #include "objects/map_position.h"
@@ -137,12 +139,8 @@ public:
 };
 
 namespace ObjectServices {
-// Install a service (null uninstalls it). The objects do not own them.
-void SetMeshLibrary(CMeshLibrary* library);
-void SetSoundLibrary(CSoundLibrary* library);
-void SetTemplateSource(CTemplateSource* source);
-void SetWorld(CObjectWorld* world);
-// The installed services; null when none is.
+// The services bound in the program's context (ProgramContext().Bind<CMeshLibrary> and so on; not
+// owned); null when none is.
 CMeshLibrary* MeshLibrary();
 CSoundLibrary* SoundLibrary();
 CTemplateSource* TemplateSource();

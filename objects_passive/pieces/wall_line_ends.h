@@ -3,6 +3,8 @@
 // tile lies just beyond one end of a wall building, so that a piece there joins toward it. The
 // buildings layer installs its answer at start-up; without one no building ends a wall line.
 
+#include "core/app/program_context.h"
+
 class CGameObject;
 
 class CWallLineEnds {
@@ -14,7 +16,5 @@ public:
 };
 
 namespace WallLineEnds {
-// Installs the service (null uninstalls it); not owned.
-void Set(CWallLineEnds* service);
 CWallLineEnds& Get();
 } // namespace WallLineEnds

@@ -1,12 +1,11 @@
 #include "players/builtins/player_script_host.h"
 
-#include "core/app/service_seam.h"
 #include "core/text/screen_print.h"
 #include "core/text/code_page.h"
 
 namespace {
 IPlayerScriptHost g_default;
-IPlayerScriptHost* g_host = nullptr;
+const TServiceSlot<IPlayerScriptHost> g_hostSlot{"IPlayerScriptHost", &g_default};
 PlayerMessageBox g_messageBox = nullptr;
 
 const char* StatusName(int status)
@@ -45,13 +44,6 @@ void IPlayerScriptHost::ShowMessageBox(const char16_t* text)
     ScreenPrintf("\n%s", line.c_str());
 }
 
-IPlayerScriptHost& PlayerScriptHost() { return g_host != nullptr ? *g_host : g_default; }
-
-void SetPlayerScriptHost(IPlayerScriptHost* host) { g_host = host; }
+IPlayerScriptHost& PlayerScriptHost() { return g_hostSlot.Get(); }
 
 void SetPlayerMessageBox(PlayerMessageBox show) { g_messageBox = show; }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_playerScriptHostSeam{"IPlayerScriptHost", [] { return IsRealService(&PlayerScriptHost()); }};
-} // namespace

@@ -6,6 +6,8 @@
 // or reported to the screen text (and with it the program's log), and keeps the
 // one-message-per-game rule itself.
 
+#include "core/app/program_context.h"
+
 #include <string>
 
 class IPlayerScriptHost {
@@ -46,7 +48,6 @@ protected:
 // The bound host; the default one when none is bound.
 IPlayerScriptHost& PlayerScriptHost();
 // Null binds the default again. Not owned.
-void SetPlayerScriptHost(IPlayerScriptHost* host);
 
 // The interface's message box with an OK button, which the program binds for every player script
 // host (the default one and any other that keeps the base ShowMessageBox); false when it could

@@ -12,6 +12,8 @@
 // View numbers are the interface's viewports 0..2, -1 the current one. Camera angles arrive in
 // radians; a negative value keeps the camera's own.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 #include "core/text/ref_string.h"
@@ -80,10 +82,8 @@ void SetCamera(int32_t x, int32_t y, int32_t distance, int32_t alpha, int32_t vi
                int32_t view);
 void MoveCamera(int32_t x, int32_t y, int32_t distance, int32_t alpha, int32_t viewAngle, int32_t lock, int32_t slot,
                 int32_t steps, int32_t turn, int32_t view);
-// Installs a part (null restores its default); the program owns them.
-void SetViews(ICampaignViews* views);
-void SetScreens(ICampaignScreens* screens);
-void SetSounds(ICampaignSounds* sounds);
+// The parts bound in the program's context (ProgramContext().Bind<ICampaignViews> and so on), or
+// their defaults.
 ICampaignViews& Views();
 ICampaignScreens& Screens();
 ICampaignSounds& Sounds();

@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "core/app/service_seam.h"
 #include "core/containers/string_array.h"
 #include "core/io/files/file_system.h"
 #include "core/text/resource_path.h"
@@ -28,9 +27,9 @@ namespace {
 ICampaignViews g_noViews;
 ICampaignScreens g_noScreens;
 ICampaignSounds g_noSounds;
-ICampaignViews* g_views = &g_noViews;
-ICampaignScreens* g_screens = &g_noScreens;
-ICampaignSounds* g_sounds = &g_noSounds;
+const TServiceSlot<ICampaignViews> g_viewsSlot{"ICampaignViews", &g_noViews};
+const TServiceSlot<ICampaignScreens> g_screensSlot{"ICampaignScreens", &g_noScreens};
+const TServiceSlot<ICampaignSounds> g_soundsSlot{"ICampaignSounds", &g_noSounds};
 
 constexpr uint32_t kGameTimeShift = 6;
 constexpr uint32_t kCameraScrollOff = 1u << 23;
@@ -130,7 +129,7 @@ uint32_t SetLocalPlayer(SBuiltinCall& call)
 // shows it; the current view's camera mode follows the lock argument.
 bool PrepareCamera(int32_t slot, int32_t view, int32_t lock)
 {
-    ICampaignViews& views = *g_views;
+    ICampaignViews& views = CampaignFront::Views();
     if (slot < 0 || slot >= kWorldSlots || GetWorldSlot(slot) == nullptr || view < -1 || view > 2 ||
         !views.ViewExists(view))
         return false;
@@ -167,9 +166,9 @@ uint32_t StoreCamera(int32_t view)
     if (!IsViewArgument(view))
         return 0;
     if (Save)
-        g_views->SaveCamera(view);
+        CampaignFront::Views().SaveCamera(view);
     else
-        g_views->RestoreCamera(view);
+        CampaignFront::Views().RestoreCamera(view);
     return 0;
 }
 
@@ -182,7 +181,7 @@ uint32_t RestoreCameraOfView(SBuiltinCall& call) { return StoreCamera<false>(cal
 template <uint32_t Bit>
 uint32_t EnableInterfaceOption(SBuiltinCall& call)
 {
-    g_views->SetInterfaceFlags(Bit, call.Word(0) == 0);
+    CampaignFront::Views().SetInterfaceFlags(Bit, call.Word(0) == 0);
     return 0;
 }
 
@@ -193,14 +192,14 @@ uint32_t ShowInterfaceParts(SBuiltinCall& call)
     uint32_t& parts = MissionManager().State().interfaceFlags;
     parts = call.Word(1) != 0 ? parts | mask : parts & ~mask;
     if (mask != 0)
-        g_views->LayoutInterface();
+        CampaignFront::Views().LayoutInterface();
     return 0;
 }
 
 uint32_t SelectInterfaceTab(SBuiltinCall& call)
 {
     if (GameRecord().interface != nullptr)
-        g_screens->SelectTab(call.Int(0));
+        CampaignFront::Screens().SelectTab(call.Int(0));
     return 0;
 }
 
@@ -209,14 +208,14 @@ uint32_t SelectInterfaceTab(SBuiltinCall& call)
 uint32_t StartMusic(SBuiltinCall& call)
 {
     if (const auto file = Text(call, 0))
-        g_sounds->PlayMusic(file->c_str());
+        CampaignFront::Sounds().PlayMusic(file->c_str());
     return 0;
 }
 
 uint32_t PlaySoundSample(SBuiltinCall& call)
 {
     if (const auto name = Text(call, 0))
-        g_sounds->PlaySample(name->c_str(), -1);
+        CampaignFront::Sounds().PlaySample(name->c_str(), -1);
     return 0;
 }
 
@@ -225,7 +224,7 @@ uint32_t PlaySoundClass(SBuiltinCall& call)
     const int32_t soundClass = call.Int(1);
     const auto name = Text(call, 0);
     if (name && soundClass >= 0 && soundClass < kSoundClasses)
-        g_sounds->PlaySample(name->c_str(), soundClass);
+        CampaignFront::Sounds().PlaySample(name->c_str(), soundClass);
     return 0;
 }
 
@@ -236,7 +235,7 @@ uint32_t PlayVideo(SBuiltinCall& call)
     if (!name || GameRecord().interface == nullptr || !ResourceFileExists(kVideoName, "", name->c_str()))
         return 0;
     Profiles().AddSeenVideo(name->c_str());
-    g_screens->ShowVideo(name->c_str(), "", 0);
+    CampaignFront::Screens().ShowVideo(name->c_str(), "", 0);
     return 0;
 }
 
@@ -246,7 +245,7 @@ uint32_t PlayCampaignVideo(SBuiltinCall& call)
 {
     const std::string video = Text(call, 0).value_or(""), text = Text(call, 1).value_or("");
     if (InGame())
-        g_screens->ShowVideo(video.c_str(), text.c_str(), call.Int(2));
+        CampaignFront::Screens().ShowVideo(video.c_str(), text.c_str(), call.Int(2));
     else
         SetPendingVideo(video.c_str(), text.c_str(), call.Int(2));
     return 0;
@@ -256,7 +255,7 @@ uint32_t ShowMessage(SBuiltinCall& call)
 {
     CRefWString text;
     TranslateKey(text, Text(call, 0).value_or("").c_str());
-    g_screens->ShowMessage(text);
+    CampaignFront::Screens().ShowMessage(text);
     return 0;
 }
 
@@ -275,9 +274,9 @@ uint32_t LeaveGame(SBuiltinCall& call)
         CRefString path;
         FileSystem().GetLooseFilePath(&path, name->c_str());
         if (!path.IsEmpty())
-            g_views->SetInterfaceFlags(kLeaveOnFrontEnd, true);
+            CampaignFront::Views().SetInterfaceFlags(kLeaveOnFrontEnd, true);
     }
-    g_screens->RequestLeaveGame();
+    CampaignFront::Screens().RequestLeaveGame();
     return 0;
 }
 
@@ -372,8 +371,8 @@ void SetCamera(int32_t x, int32_t y, int32_t distance, int32_t alpha, int32_t vi
 {
     if (!PrepareCamera(slot, view, lock))
         return;
-    g_views->SnapCamera(view);
-    g_views->SetCamera(view, float(x), float(y), float(distance), Radians(alpha), Radians(viewAngle));
+    CampaignFront::Views().SnapCamera(view);
+    CampaignFront::Views().SetCamera(view, float(x), float(y), float(distance), Radians(alpha), Radians(viewAngle));
 }
 
 void MoveCamera(int32_t x, int32_t y, int32_t distance, int32_t alpha, int32_t viewAngle, int32_t lock, int32_t slot,
@@ -381,16 +380,13 @@ void MoveCamera(int32_t x, int32_t y, int32_t distance, int32_t alpha, int32_t v
 {
     if (!PrepareCamera(slot, view, lock))
         return;
-    g_views->MoveCamera(view, steps, float(x), float(y), float(distance), Radians(alpha), Radians(viewAngle),
-                        turn != 0);
+    CampaignFront::Views().MoveCamera(view, steps, float(x), float(y), float(distance), Radians(alpha),
+                                      Radians(viewAngle), turn != 0);
 }
 
-void SetViews(ICampaignViews* views) { g_views = views != nullptr ? views : &g_noViews; }
-void SetScreens(ICampaignScreens* screens) { g_screens = screens != nullptr ? screens : &g_noScreens; }
-void SetSounds(ICampaignSounds* sounds) { g_sounds = sounds != nullptr ? sounds : &g_noSounds; }
-ICampaignViews& Views() { return *g_views; }
-ICampaignScreens& Screens() { return *g_screens; }
-ICampaignSounds& Sounds() { return *g_sounds; }
+ICampaignViews& Views() { return g_viewsSlot.Get(); }
+ICampaignScreens& Screens() { return g_screensSlot.Get(); }
+ICampaignSounds& Sounds() { return g_soundsSlot.Get(); }
 } // namespace CampaignFront
 
 void BindCampaignFrontBuiltins(bool bind)
@@ -402,10 +398,3 @@ void BindCampaignFrontBuiltins(bool bind)
             UnbindBuiltin(builtin.index);
     }
 }
-
-namespace {
-// The seams of the bindings above (core/app/service_seam.h).
-const CServiceSeam g_campaignViewsSeam{"ICampaignViews", [] { return IsRealService(&CampaignFront::Views()); }};
-const CServiceSeam g_campaignScreensSeam{"ICampaignScreens", [] { return IsRealService(&CampaignFront::Screens()); }};
-const CServiceSeam g_campaignSoundsSeam{"ICampaignSounds", [] { return IsRealService(&CampaignFront::Sounds()); }};
-} // namespace

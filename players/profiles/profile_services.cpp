@@ -33,5 +33,5 @@ bool CProfileCampaignLists::ListsCampaign(int list, const char* name)
 void BindProfileServices(bool bind)
 {
     static CProfileCampaignLists lists;
-    SetCampaignProfile(bind ? &lists : nullptr);
+    ProgramContext().Bind<ICampaignProfile>(bind ? &lists : nullptr);
 }

@@ -4,6 +4,7 @@
 // of a carrier attack. The world player plans where they start, where they aim and who pays; it
 // reaches them only through this interface.
 
+#include "core/app/program_context.h"
 #include "objects/map_position.h"
 
 #include <cstdint>
@@ -47,6 +48,6 @@ public:
     }
 };
 
-// The installed strike objects (a do-nothing default until the program binds its own); never
-// null. The program binds them once at start-up; tests put the previous ones back.
-IAirStrikeObjects*& AirStrikeObjects();
+// The strike objects bound in the program's context (ProgramContext().Bind<IAirStrikeObjects>), or
+// a do-nothing default; never null.
+IAirStrikeObjects* AirStrikeObjects();

@@ -6,6 +6,8 @@
 // start-up; tests install fakes. Without one, no object is a building: searches find nothing and
 // every unit stays unassigned.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 class CGameObject;
@@ -68,7 +70,5 @@ public:
 };
 
 namespace PlayerBuildingServices {
-// Installs the service (null uninstalls it); not owned.
-void Set(CPlayerBuildingServices* service);
 CPlayerBuildingServices& Get();
 } // namespace PlayerBuildingServices

@@ -4,6 +4,8 @@
 // silences the "unit ready" report. The sound engine installs its implementation at start-up;
 // until then (and in tests that install none) nothing is heard and the option is off.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 class CGameObject;
@@ -20,4 +22,3 @@ public:
 
 // The installed service (a do-nothing default when none is); null restores the default.
 ITalkSounds& TalkSounds();
-void SetTalkSounds(ITalkSounds* sounds);

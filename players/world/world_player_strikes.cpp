@@ -2,7 +2,6 @@
 // planes that fly in a V over it and drop their load. The world player plans the points and the
 // payment; the falling objects and the carriers are made through IAirStrikeObjects.
 
-#include "core/app/service_seam.h"
 #include "players/world/world_player.h"
 
 #include "core/containers/tables.h"
@@ -21,6 +20,7 @@
 namespace {
 
 IAirStrikeObjects g_noStrikeObjects;
+const TServiceSlot<IAirStrikeObjects> g_strikeObjectsSlot{"IAirStrikeObjects", &g_noStrikeObjects};
 
 // Drops start their fall from this height over the ground, at most at the top of the sky.
 constexpr int kDropRise = 4096;
@@ -74,11 +74,7 @@ int Trunc(float value) { return int(value); }
 
 } // namespace
 
-IAirStrikeObjects*& AirStrikeObjects()
-{
-    static IAirStrikeObjects* installed = &g_noStrikeObjects;
-    return installed;
-}
+IAirStrikeObjects* AirStrikeObjects() { return g_strikeObjectsSlot.Find(); }
 
 int CWorldPlayer::ChargePayload(int32_t payload, int count)
 {
@@ -276,8 +272,3 @@ int CWorldPlayer::SendCarriers(const SMapPosition& start, const SMapPosition& ta
     }
     return 1;
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_airStrikeObjectsSeam{"IAirStrikeObjects", [] { return IsRealService(AirStrikeObjects()); }};
-} // namespace

@@ -28,7 +28,7 @@ CMeshBase* GetMesh(const char* name, int32_t variant);
 // Count - 1; at 0 the mesh leaves the cache and is destroyed. The remaining count.
 int32_t ReleaseMesh(CMeshBase* mesh);
 // The cache as the game objects' mesh library: the program and the level builder install it
-// (ObjectServices::SetMeshLibrary), so that objects made from templates get these meshes.
+// (ProgramContext().Bind<CMeshLibrary>), so that objects made from templates get these meshes.
 CMeshLibrary& SceneMeshLibrary();
 // Releases the meshes the cache keeps alive.
 void ReleaseAllMeshes();

@@ -12,7 +12,8 @@
 
 namespace {
 
-CLobbyScreens* g_lobby = nullptr; // bound by the program at start-up
+// Bound by the program at start-up.
+const TServiceSlot<CLobbyScreens> g_lobbySlot{"CLobbyScreens", nullptr, TServiceSlot<CLobbyScreens>::Default::Absent};
 
 } // namespace
 
@@ -57,8 +58,8 @@ CLobbyScreens::CLobbyScreens(CLobbyService& service, ILobbyGameHost* host) : m_s
 
 CLobbyScreens::~CLobbyScreens()
 {
-    if (g_lobby == this)
-        g_lobby = nullptr;
+    if (LobbyScreens() == this)
+        ProgramContext().Bind<CLobbyScreens>(nullptr);
     // The session must not keep a timer of a client that goes now.
     if (m_current && m_host != nullptr)
         m_host->RemoveSessionTimer(m_current.get());
@@ -116,12 +117,11 @@ void CLobbyScreens::ReleaseRetired()
     retired.clear();
 }
 
-CLobbyScreens* LobbyScreens() { return g_lobby; }
-void SetLobbyScreens(CLobbyScreens* screens) { g_lobby = screens; }
+CLobbyScreens* LobbyScreens() { return g_lobbySlot.Find(); }
 
 DialogProc LobbyScreenProcedure(int32_t kind)
 {
-    if (g_lobby == nullptr)
+    if (LobbyScreens() == nullptr)
         return nullptr;
     switch (kind) {
     case LobbyScreen::kConnecting:
@@ -139,10 +139,10 @@ DialogProc LobbyScreenProcedure(int32_t kind)
 
 int OpenLobby(CDialog* from)
 {
-    if (g_lobby == nullptr)
+    if (LobbyScreens() == nullptr)
         return 0;
-    if (g_lobby->Current() == nullptr)
-        g_lobby->SetCurrent(g_lobby->MakeClient());
+    if (LobbyScreens()->Current() == nullptr)
+        LobbyScreens()->SetCurrent(LobbyScreens()->MakeClient());
     if (from != nullptr)
         return from->EndDialog(MakeLobbyScreenCode(LobbyScreen::kServerChoice));
     return ShowLobbyScreen(LobbyScreen::kServerChoice);
@@ -151,23 +151,24 @@ int OpenLobby(CDialog* from)
 int ShowLobbyScreen(int32_t kind)
 {
     const int32_t code = MakeLobbyScreenCode(kind);
-    if (g_lobby != nullptr && g_lobby->ActiveDialog() != nullptr) {
-        TRefPtr<CDialog> dialog(g_lobby->ActiveDialog());
+    if (LobbyScreens() != nullptr && LobbyScreens()->ActiveDialog() != nullptr) {
+        TRefPtr<CDialog> dialog(LobbyScreens()->ActiveDialog());
         return dialog->EndDialog(code);
     }
-    return g_lobby != nullptr ? g_lobby->Host().ShowScreen(code) : 0;
+    return LobbyScreens() != nullptr ? LobbyScreens()->Host().ShowScreen(code) : 0;
 }
 
 bool IsLobbyConnected()
 {
-    return g_lobby != nullptr && g_lobby->Current() != nullptr && g_lobby->Current()->IsSocketOpen();
+    CLobbyScreens* screens = LobbyScreens();
+    return screens != nullptr && screens->Current() != nullptr && screens->Current()->IsSocketOpen();
 }
 
 int SetLobbyPlayStatus(int result)
 {
     if (!IsLobbyConnected() || result < eGameResultNone || result > eGameResultNeutral)
         return 0;
-    CGameLobbyClient* client = g_lobby->Current();
+    CGameLobbyClient* client = LobbyScreens()->Current();
     client->GamePlayerSlots()[0].values[1] = result;
     client->SendGameResult();
     return 1;
@@ -177,35 +178,35 @@ int RejoinLobbyChannel(bool openScreen)
 {
     if (!IsLobbyConnected())
         return 0;
-    CGameLobbyClient* client = g_lobby->Current();
+    CGameLobbyClient* client = LobbyScreens()->Current();
     const CRefWString channel = client->Session().currentChannel;
     if (channel.IsEmpty())
         return 0;
     client->SendJoin(channel.GetText());
-    if (openScreen && g_lobby->ActiveDialog() == nullptr)
-        g_lobby->Host().ShowScreen(MakeLobbyScreenCode(LobbyScreen::kChannel));
+    if (openScreen && LobbyScreens()->ActiveDialog() == nullptr)
+        LobbyScreens()->Host().ShowScreen(MakeLobbyScreenCode(LobbyScreen::kChannel));
     return 1;
 }
 
 int AnnounceLobbyGameStart()
 {
-    if (g_lobby == nullptr || g_lobby->Current() == nullptr)
+    if (LobbyScreens() == nullptr || LobbyScreens()->Current() == nullptr)
         return 0;
-    return g_lobby->Current()->SendGameStart() ? 1 : 0;
+    return LobbyScreens()->Current()->SendGameStart() ? 1 : 0;
 }
 
 int RegisterLobbyWithSession()
 {
-    if (g_lobby == nullptr || g_lobby->Current() == nullptr)
+    if (LobbyScreens() == nullptr || LobbyScreens()->Current() == nullptr)
         return 0;
-    CGameLobbyClient* client = g_lobby->Current();
-    client->SetActivityTime(g_lobby->Host().TickCount());
-    return g_lobby->Host().AddSessionTimer(client);
+    CGameLobbyClient* client = LobbyScreens()->Current();
+    client->SetActivityTime(LobbyScreens()->Host().TickCount());
+    return LobbyScreens()->Host().AddSessionTimer(client);
 }
 
 int SendLobbyRawLine(const char16_t* text)
 {
     if (!IsLobbyConnected())
         return 0;
-    return g_lobby->Current()->SendRawLine(text) ? 1 : 0;
+    return LobbyScreens()->Current()->SendRawLine(text) ? 1 : 0;
 }

@@ -6,13 +6,14 @@
 // CLobbyScreens holds what the screens share: the current client, the open lobby screen, the
 // candidate clients of a fastest-server search, the second chat target (the game setup screen's
 // chat while the player waits in a lobby game) and the multiplayer screens that take a lobby
-// game over (ILobbyGameHost). The program makes one and binds it (SetLobbyScreens); the front
+// game over (ILobbyGameHost). The program makes one and binds it in the program's context; the front
 // end's screen machine calls LobbyScreenProcedure for the four screen kinds.
 //
 // Clients are shared: an event handler may make another client current or drop candidates, so a
 // client that is let go is kept until the next frame (Retire), never destroyed inside its own
 // event.
 
+#include "core/app/program_context.h"
 #include "screens/lobby/game_lobby_client.h"
 #include "ui/controls/list_box.h"
 #include "ui/dialog.h"
@@ -107,9 +108,9 @@ private:
     int m_port = kLobbyServerPort;
 };
 
-// The bound screens (null: none; every entry point then does nothing).
+// The screens bound in the program's context (ProgramContext().Bind<CLobbyScreens>); null: none,
+// and every entry point then does nothing.
 CLobbyScreens* LobbyScreens();
-void SetLobbyScreens(CLobbyScreens* screens);
 // The procedure of a lobby screen kind (10, 11, 12, 14), or null.
 DialogProc LobbyScreenProcedure(int32_t kind);
 

@@ -23,7 +23,9 @@
 
 namespace {
 
-CMultiplayerScreens* g_screens = nullptr; // bound by the program at start-up
+// Bound by the program at start-up.
+const TServiceSlot<CMultiplayerScreens> g_screensSlot{"CMultiplayerScreens", nullptr,
+                                                      TServiceSlot<CMultiplayerScreens>::Default::Absent};
 
 // The controls of the screens.
 constexpr int32_t kProviderList = 1196;
@@ -124,32 +126,35 @@ void FillCombo(CComboBox* combo, const std::vector<CRefWString>& texts)
 
 int32_t ProviderProc(CDialog* d, uint32_t m, int32_t w, int32_t l)
 {
-    return g_screens != nullptr ? g_screens->ProviderScreen(d, m, w, l) : 1;
+    CMultiplayerScreens* screens = g_screensSlot.Find();
+    return screens != nullptr ? screens->ProviderScreen(d, m, w, l) : 1;
 }
 int32_t SessionProc(CDialog* d, uint32_t m, int32_t w, int32_t l)
 {
-    return g_screens != nullptr ? g_screens->SessionListScreen(d, m, w, l) : 1;
+    CMultiplayerScreens* screens = g_screensSlot.Find();
+    return screens != nullptr ? screens->SessionListScreen(d, m, w, l) : 1;
 }
 int32_t HostProc(CDialog* d, uint32_t m, int32_t w, int32_t l)
 {
-    return g_screens != nullptr ? g_screens->SetupScreen(d, m, w, l, true) : 1;
+    CMultiplayerScreens* screens = g_screensSlot.Find();
+    return screens != nullptr ? screens->SetupScreen(d, m, w, l, true) : 1;
 }
 int32_t ClientProc(CDialog* d, uint32_t m, int32_t w, int32_t l)
 {
-    return g_screens != nullptr ? g_screens->SetupScreen(d, m, w, l, false) : 1;
+    CMultiplayerScreens* screens = g_screensSlot.Find();
+    return screens != nullptr ? screens->SetupScreen(d, m, w, l, false) : 1;
 }
 int32_t ConnectingProc(CDialog* d, uint32_t m, int32_t w, int32_t l)
 {
-    return g_screens != nullptr ? g_screens->ConnectingDialog(d, m, w, l) : DefaultDialogProc(d, m, w, l);
+    CMultiplayerScreens* screens = g_screensSlot.Find();
+    return screens != nullptr ? screens->ConnectingDialog(d, m, w, l) : DefaultDialogProc(d, m, w, l);
 }
 
 } // namespace
 
-void SetMultiplayerScreens(CMultiplayerScreens* screens) { g_screens = screens; }
-
 DialogProc MultiplayerScreenProcedure(int32_t kind)
 {
-    if (g_screens == nullptr)
+    if (g_screensSlot.Find() == nullptr)
         return nullptr;
     switch (kind) {
     case 4:

@@ -3,9 +3,10 @@
 // found on the network (0xFF05) with hosting and joining, the connecting dialog (170), and the
 // game setup of the host (0xFF06) and of a joined player (0xFF07). They drive the session
 // (net/net_session.h) and show the common setup (multiplayer_setup.h); the program makes one
-// CMultiplayerScreens and binds it (SetMultiplayerScreens), and the front end's screen machine
-// calls the procedures of screen kinds 4 to 7 (MultiplayerScreenProcedure).
+// CMultiplayerScreens and binds it in the program's context (ProgramContext().Bind<CMultiplayerScreens>), and the front
+// end's screen machine calls the procedures of screen kinds 4 to 7 (MultiplayerScreenProcedure).
 
+#include "core/app/program_context.h"
 #include "screens/lobby/lobby_screens.h"
 #include "screens/multiplayer/multiplayer_setup.h"
 #include "screens/multiplayer/setup_world.h"
@@ -120,7 +121,5 @@ private:
     bool m_lobbyGame = false;
 };
 
-// The screens in use; null unbinds them.
-void SetMultiplayerScreens(CMultiplayerScreens* screens);
 // The procedure of a multiplayer screen kind (4 to 7), or null.
 DialogProc MultiplayerScreenProcedure(int32_t kind);

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/service_seam.h"
 #include "objects/system/random_streams.h"
 #include "core/text/screen_print.h"
 #include "script/script_error.h"
@@ -12,7 +11,7 @@
 
 namespace {
 
-IScriptGameServices* g_services = nullptr;
+const TServiceSlot<IScriptGameServices> g_servicesSlot{"IScriptGameServices", nullptr};
 IScriptSerializeStream* g_serializeStream = nullptr;
 
 // Ends the call when a service the built-in needs is not installed.
@@ -45,11 +44,11 @@ uint32_t HandleDistance(SBuiltinCall& call)
 
 uint32_t HandleGetMaxPlayerNum(SBuiltinCall& call)
 {
-    if (!g_services)
+    if (!GetScriptGameServices())
         return EndUnavailable(call);
     int32_t last = -1;
     for (int slot = 0; slot < 16; ++slot) {
-        if (g_services->IsPlayerSlotOccupied(slot))
+        if (GetScriptGameServices()->IsPlayerSlotOccupied(slot))
             last = slot;
     }
     return Result(last);
@@ -62,10 +61,10 @@ uint32_t Location(SBuiltinCall& call, EAxis axis)
     uint32_t object = call.Word(0);
     if (object == 0)
         return 0;
-    if (!g_services)
+    if (!GetScriptGameServices())
         return EndUnavailable(call);
     uint16_t x = 0, y = 0, z = 0;
-    if (!g_services->GetObjectPosition(object, x, y, z))
+    if (!GetScriptGameServices()->GetObjectPosition(object, x, y, z))
         return 0;
     switch (axis) {
     case EAxis::X:
@@ -110,9 +109,9 @@ uint32_t ForObject(SBuiltinCall& call, void (IScriptGameServices::*operation)(ui
     uint32_t object = call.Word(0);
     if (object == 0)
         return 0;
-    if (!g_services)
+    if (!GetScriptGameServices())
         return EndUnavailable(call);
-    (g_services->*operation)(object);
+    (GetScriptGameServices()->*operation)(object);
     return 0;
 }
 
@@ -162,9 +161,9 @@ uint32_t SerializeObject(SBuiltinCall& call, bool heldWithReference)
         return 0;
     }
     if (heldWithReference && value != 0) {
-        if (!g_services)
+        if (!GetScriptGameServices())
             return EndUnavailable(call);
-        g_services->ReleaseObject(value);
+        GetScriptGameServices()->ReleaseObject(value);
     }
     call.memory->WriteWord(address, 0);
     call.memory->WriteWord(address, heldWithReference ? g_serializeStream->ReadObjectReference()
@@ -226,14 +225,7 @@ BuiltinHandler DefaultBuiltinHandler(int index)
     return HandleUnavailableBuiltin;
 }
 
-IScriptGameServices* SetScriptGameServices(IScriptGameServices* services)
-{
-    IScriptGameServices* previous = g_services;
-    g_services = services;
-    return previous;
-}
-
-IScriptGameServices* GetScriptGameServices() { return g_services; }
+IScriptGameServices* GetScriptGameServices() { return g_servicesSlot.Find(); }
 
 IScriptSerializeStream* SetScriptSerializeStream(IScriptSerializeStream* stream)
 {
@@ -241,9 +233,3 @@ IScriptSerializeStream* SetScriptSerializeStream(IScriptSerializeStream* stream)
     g_serializeStream = stream;
     return previous;
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_scriptGameServicesSeam{"IScriptGameServices",
-                                            [] { return IsRealService(GetScriptGameServices()); }};
-} // namespace

@@ -1,21 +1,13 @@
 #include "script/modules/script_module_files.h"
 
-#include "core/app/service_seam.h"
 #include "core/io/streams/stream.h"
 #include "script/modules/script_image.h"
 
 namespace {
-IScriptModuleFiles* g_files = nullptr;
-}
+const TServiceSlot<IScriptModuleFiles> g_filesSlot{"IScriptModuleFiles", nullptr};
+} // namespace
 
-IScriptModuleFiles* SetScriptModuleFiles(IScriptModuleFiles* files)
-{
-    IScriptModuleFiles* previous = g_files;
-    g_files = files;
-    return previous;
-}
-
-IScriptModuleFiles* GetScriptModuleFiles() { return g_files; }
+IScriptModuleFiles* GetScriptModuleFiles() { return g_filesSlot.Find(); }
 
 bool IsZeroKey(const FileKey& key)
 {
@@ -28,17 +20,17 @@ bool IsZeroKey(const FileKey& key)
 
 int OpenScriptImage(CScriptImage& image, const FileKey& key)
 {
-    if (!g_files)
+    if (!GetScriptModuleFiles())
         return 0;
-    std::unique_ptr<CStream> stream = g_files->OpenByKey(key);
+    std::unique_ptr<CStream> stream = GetScriptModuleFiles()->OpenByKey(key);
     return stream && stream->IsGood() ? image.ReadScriptImage(*stream) : 0;
 }
 
 int IsScriptImageFile(const FileKey& key)
 {
-    if (!g_files)
+    if (!GetScriptModuleFiles())
         return 0;
-    std::unique_ptr<CStream> stream = g_files->OpenByKey(key);
+    std::unique_ptr<CStream> stream = GetScriptModuleFiles()->OpenByKey(key);
     uint8_t words[8];
     if (!stream || !stream->IsGood() || !stream->Read(words, 8).IsGood())
         return 0;
@@ -48,8 +40,3 @@ int IsScriptImageFile(const FileKey& key)
     };
     return word(0) == kScriptImageMagic && word(4) == kScriptImageVersion ? 1 : 0;
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_scriptModuleFilesSeam{"IScriptModuleFiles", [] { return IsRealService(GetScriptModuleFiles()); }};
-} // namespace

@@ -3,6 +3,8 @@
 // only for these two things, so the module cache is tested with an in-memory fake and the
 // program installs the file system behind it.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 #include <memory>
 
@@ -22,8 +24,8 @@ public:
     virtual std::unique_ptr<CStream> OpenByKey(const FileKey& key) = 0;
 };
 
-// Installs the source of module files (null: none); returns the previous one.
-IScriptModuleFiles* SetScriptModuleFiles(IScriptModuleFiles* files);
+// The source of module files bound in the program's context
+// (ProgramContext().Bind<IScriptModuleFiles>); null when none is.
 IScriptModuleFiles* GetScriptModuleFiles();
 
 // Whether every byte of the key is 0: such a key names no module.

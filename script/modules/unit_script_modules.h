@@ -2,7 +2,7 @@
 // The object model's access to unit script modules (objects/designs/unit_script_source.h) served by the
 // module cache: modules by key with one reference for the caller, released by Release, and the
 // module test of a file by name; and the option rows of their commands, read from each module's
-// data block. The script runtime installs both (UnitScriptSource::Set, ScriptOptionRows::Set)
+// data block. The script runtime installs both (in the program's context)
 // once the script machine exists.
 
 #include "objects/designs/unit_script_source.h"

@@ -48,7 +48,7 @@ protected:
         toolkit.AddFont(CGameFont::Create(record, 1.0f, source));
         session = std::make_unique<CNetSession>([this] { return network.CreatePeer(); }, game);
         screens = std::make_unique<CMultiplayerScreens>(*session);
-        SetMultiplayerScreens(screens.get());
+        ProgramContext().Bind<CMultiplayerScreens>(screens.get());
         // The provider screen starts the session and binds its notifications; then the host's
         // setup screen opens on the hosted session.
         providers = TRefPtr<CDialog>::Adopt(new CDialog);
@@ -68,7 +68,7 @@ protected:
         if (dialog)
             dialog->EndDialog(0);
         screens.reset();
-        SetMultiplayerScreens(nullptr);
+        ProgramContext().Bind<CMultiplayerScreens>(nullptr);
         if (session)
             session->CloseSession();
     }

@@ -58,7 +58,7 @@ namespace apptest {
     ResetGameServices();
     BindEditorServices();
     BindObjectClassServices();
-    ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+    ProgramContext().Bind<CMeshLibrary>(&SceneMeshLibrary());
     CObjectModelServices objectModel;
     GameServices().objects = &objectModel;
     CInterfaceServices interfaceServices;
@@ -68,7 +68,7 @@ namespace apptest {
     GameServices().statisticsTable = &statisticsTable;
     InitHashTables();
     CFileSystemModuleFiles moduleFiles;
-    SetScriptModuleFiles(&moduleFiles);
+    ProgramContext().Bind<IScriptModuleFiles>(&moduleFiles);
     CScriptRuntime scripts;
     const bool scriptsStarted = scripts.Start(nullptr);
     BindUnitServices(&scripts.Handles());
@@ -102,9 +102,9 @@ namespace apptest {
     BindUnitServices(nullptr);
     ScriptModuleCache().Free();
     scripts.Stop();
-    SetScriptModuleFiles(nullptr);
+    ProgramContext().Bind<IScriptModuleFiles>(nullptr);
     StopParameterDatabase();
-    ObjectServices::SetMeshLibrary(nullptr);
+    ProgramContext().Bind<CMeshLibrary>(nullptr);
     ReleaseAllMeshes();
     FileSystem().Reset();
     if (!scriptsStarted)

@@ -90,7 +90,7 @@ protected:
     void SetUp() override
     {
         BuildingTest::SetUp();
-        ActiveServices::Set(&technology);
+        ProgramContext().Bind<CActiveWorld>(&technology);
         BuildCommandInfoTable();
         previousTranslate = SetTranslateCallback(&TestTranslations);
         SetAIOptionReader(&ReadFakeOptions);
@@ -489,7 +489,7 @@ TEST_F(BuildingCommandListTest, WeaponCommandsReachEveryWeaponAndArmedBuildingsO
     EXPECT_EQ(b->ExecuteCommand(&destruct), 1);
     EXPECT_EQ(mounted->GetTarget(), nullptr) << "the autodestruction resets the weapons";
     EXPECT_EQ(held->GetTarget(), nullptr);
-    ActiveServices::Set(&technology);
+    ProgramContext().Bind<CActiveWorld>(&technology);
 }
 
 // Commands 310 to 325 buy the owner the sight of a player, at a spy center only.

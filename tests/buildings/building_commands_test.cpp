@@ -190,7 +190,7 @@ TEST_F(BuildingCommandsTest, APlacedBuildingTakesTheShieldLevelItsOwnerOffers)
         int32_t offered = -1;
         int32_t FindTypeOfKind(CWorldPlayer*, int32_t ref) override { return ref == kShields ? offered : -1; }
     } offer;
-    ActiveServices::Set(&offer);
+    ProgramContext().Bind<CActiveWorld>(&offer);
     auto* owner = new CWorldPlayer;
     objtest::FakeRecord& plant = services.records[kPlant];
     plant.numbers[BuildingValue::LevelType] = kShields;
@@ -215,7 +215,7 @@ TEST_F(BuildingCommandsTest, APlacedBuildingTakesTheShieldLevelItsOwnerOffers)
         b->SetOwner(nullptr);
     }
     delete owner;
-    ActiveServices::Set(&players);
+    ProgramContext().Bind<CActiveWorld>(&players);
 }
 
 // The template's slot effects stand at the mesh's slots 36 and 37 (where the mesh has them) and

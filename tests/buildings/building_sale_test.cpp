@@ -218,7 +218,7 @@ TEST_F(BuildingSaleTest, APackedBuildingKeepsItsLevelUpToWhatTheUnitAndTheOwnerA
         int32_t FindTypeOfKind(CWorldPlayer*, int32_t) override { return offered; }
         int32_t offered = -1;
     } technology;
-    ActiveServices::Set(&technology);
+    ProgramContext().Bind<CActiveWorld>(&technology);
     constexpr int32_t kShields = 0xF0000;
     for (int level = 0; level < 3; ++level)
         services.AddRecord(kShields | level, "Shield", "").numbers[1] = 100 * (level + 1);
@@ -253,7 +253,7 @@ TEST_F(BuildingSaleTest, APackedBuildingKeepsItsLevelUpToWhatTheUnitAndTheOwnerA
         EXPECT_EQ(unit->GetShieldType(), c.unitLevel) << c.what;
         EXPECT_TRUE(unit->HasShield()) << c.what;
     }
-    ActiveServices::Set(&players);
+    ProgramContext().Bind<CActiveWorld>(&players);
 }
 
 // A storable building kept for a lifter after its sale waits in its owner's virtual factory (the

@@ -66,7 +66,7 @@ struct SAmbientRig : audiotest::SSoundSetRig {
         services.AddMesh("box");
         services.AddRecord(kSetRef, "Sounding", "box").numbers[9] = kSetRef;
         DeleteAllCellLists();
-        ObjectServices::SetWorld(&objectWorld);
+        ProgramContext().Bind<CObjectWorld>(&objectWorld);
         InitVisitCounters();
         cameras.settings.earMul = 1000.0f; // every ear level 1 (127)
         cameras.current.x = cameras.current.y = 100;
@@ -80,7 +80,7 @@ struct SAmbientRig : audiotest::SSoundSetRig {
         DeleteAllCellLists();
         for (CGameObject* o : objects)
             o->Release();
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
     }
     CSoundingObject& Add(int x, int y, int layer = 0, uint16_t seen = 0x0002, bool placed = true)
     {

@@ -45,13 +45,13 @@ struct SBriefingScope : SViewportScope {
         SetCurrentWorld(world);
         ResetBriefingDialogState();
         BriefingPageIndex() = 0;
-        SetBriefingDialogOpener(&opener);
+        ProgramContext().Bind<IBriefingDialogOpener>(&opener);
     }
     ~SBriefingScope()
     {
         if (CDialog* dialog = Dialog())
             dialog->EndDialog(-1);
-        SetBriefingDialogOpener(nullptr);
+        ProgramContext().Bind<IBriefingDialogOpener>(nullptr);
         ResetBriefingDialogState();
         GameServices().pacing = previousPacing;
         toolkit.FreeInterfaceStyle();

@@ -42,7 +42,7 @@ TEST(PlayerScriptHostTest, ThePlayersCameraMovesThroughTheCampaignsCameraService
     scope.MakeController();
     SetInterfaceMode(1, 0);
     CInterfaceCampaignViews views;
-    CampaignFront::SetViews(&views);
+    ProgramContext().Bind<ICampaignViews>(&views);
     CInterfacePlayerScriptHost host;
 
     CCamera* camera = Cameras().ViewCamera(0);
@@ -59,18 +59,18 @@ TEST(PlayerScriptHostTest, ThePlayersCameraMovesThroughTheCampaignsCameraService
     camera->smoothing = 0;
     host.MoveCamera(20, 30, -1, -1, -1, 1, 3, 40, 1);
     EXPECT_EQ(camera->smoothing, 0) << "a world slot without a world moves nothing";
-    CampaignFront::SetViews(nullptr);
+    ProgramContext().Bind<ICampaignViews>(nullptr);
 }
 
 TEST(PlayerScriptHostTest, MessageBoxesGoWhereTheCampaignsMessagesGo)
 {
     CRecordingScreens screens;
-    CampaignFront::SetScreens(&screens);
+    ProgramContext().Bind<ICampaignScreens>(&screens);
     CInterfacePlayerScriptHost host;
     host.ShowMessageBox(u"Eliminated");
     host.ShowMessageBox(nullptr);
     EXPECT_EQ(screens.messages, (std::vector<std::u16string>{u"Eliminated", u""}));
-    CampaignFront::SetScreens(nullptr);
+    ProgramContext().Bind<ICampaignScreens>(nullptr);
 }
 
 int g_quits = 0;
@@ -145,14 +145,14 @@ TEST(CampaignScreensTest, ACampaignsVideoPlaysWhenItsFileIsThere)
     scope.AddWorld(0);
     scope.MakeController();
     CVideoServices services;
-    SetControllerServices(&services);
+    ProgramContext().Bind<IControllerServices>(&services);
     CInterfaceCampaignScreens screens;
     screens.ShowVideo("intro0", "", 0);
     screens.ShowVideo("missing", "", 0);
     screens.ShowVideo("", "", 0);
     EXPECT_EQ(services.shown, (std::vector<std::string>{"intro0"}));
     EXPECT_EQ(services.seen, (std::vector<std::string>{"intro0"})) << "the profile notes the video as seen";
-    SetControllerServices(nullptr);
+    ProgramContext().Bind<IControllerServices>(nullptr);
 }
 
 } // namespace

@@ -139,8 +139,8 @@ TEST(EndOfGameMessage, TheAnswerLeavesTheGameAndTheSession)
         SEndOfGameScope f;
         CRecordingSession session;
         CRecordingLobby lobby;
-        SetOrderSession(&session);
-        SetPlayerScriptHost(&lobby);
+        ProgramContext().Bind<IOrderSession>(&session);
+        ProgramContext().Bind<IPlayerScriptHost>(&lobby);
         GameRecord().state = c.state;
         f.state.mode = 0;
         f.state.endMissionAnswer = c.answer;
@@ -154,8 +154,8 @@ TEST(EndOfGameMessage, TheAnswerLeavesTheGameAndTheSession)
             EXPECT_EQ(lobby.statuses[0], 0) << c.name;
         }
         EXPECT_EQ(session.closed, c.closes) << c.name;
-        SetOrderSession(nullptr);
-        SetPlayerScriptHost(nullptr);
+        ProgramContext().Bind<IOrderSession>(nullptr);
+        ProgramContext().Bind<IPlayerScriptHost>(nullptr);
     }
 }
 

@@ -58,10 +58,10 @@ struct SInterfaceScope {
     CFakeInterfaceHost host;
     CInterfaceStateScope stateScope{state};
     CToolkitScope toolkitScope{toolkit};
-    SInterfaceScope() { SetInterfaceHost(&host); }
+    SInterfaceScope() { ProgramContext().Bind<IInterfaceHost>(&host); }
     ~SInterfaceScope()
     {
         CloseInterfaceWindows(0);
-        SetInterfaceHost(nullptr);
+        ProgramContext().Bind<IInterfaceHost>(nullptr);
     }
 };

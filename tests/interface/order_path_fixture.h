@@ -98,8 +98,8 @@ protected:
         EnterWorld(0, 0, 0, 64, 64);
         GameSessionFlags() = 2;
         GameServices().pacing = &pacing;
-        SetOrderSession(&ring);
-        SetInterfaceHost(&host);
+        ProgramContext().Bind<IOrderSession>(&ring);
+        ProgramContext().Bind<IInterfaceHost>(&host);
         for (int k = 0; k < kPeers; ++k) {
             players[k] = EnterPlayer(k);
             players[k]->playerType = 1;
@@ -117,8 +117,8 @@ protected:
             controller->Release();
         ObjectIdRegistry().ReleaseObjectList();
         GameSessionFlags() = 0;
-        SetOrderSession(nullptr);
-        SetInterfaceHost(nullptr);
+        ProgramContext().Bind<IOrderSession>(nullptr);
+        ProgramContext().Bind<IInterfaceHost>(nullptr);
         PlayersTest::TearDown();
     }
 

@@ -79,8 +79,8 @@ protected:
 
     void SetUp() override
     {
-        SetSelectionObjectQueries(&m_queries);
-        SetCursorObjectQueries(&m_queries);
+        ProgramContext().Bind<ISelectionObjectQueries>(&m_queries);
+        ProgramContext().Bind<ICursorObjectQueries>(&m_queries);
         for (int i = 0; i < 4; ++i) {
             m_players[i].playerIndex = i;
             m_players[i].playerBit = uint16_t(1u << i);
@@ -96,8 +96,8 @@ protected:
     {
         m_controller = TRefPtr<CGameInterface>();
         m_objects.clear();
-        SetSelectionObjectQueries(nullptr);
-        SetCursorObjectQueries(nullptr);
+        ProgramContext().Bind<ISelectionObjectQueries>(nullptr);
+        ProgramContext().Bind<ICursorObjectQueries>(nullptr);
     }
 
     CSelectable* Make(CTypeMask id, int worldPlayer, int tileX = 10, int tileY = 10)

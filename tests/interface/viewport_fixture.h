@@ -71,7 +71,7 @@ struct SViewportScope {
 
     SViewportScope()
     {
-        SetInterfaceHost(&host);
+        ProgramContext().Bind<IInterfaceHost>(&host);
         ResetCameras();
         state.screenWidth = 640;
         state.screenHeight = 480;
@@ -90,7 +90,7 @@ struct SViewportScope {
         SetCurrentWorld(nullptr);
         GameRecord().state = previousState;
         ResetCameras();
-        SetInterfaceHost(nullptr);
+        ProgramContext().Bind<IInterfaceHost>(nullptr);
     }
     static void ResetCameras()
     {

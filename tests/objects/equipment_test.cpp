@@ -88,8 +88,8 @@ public:
     int8_t centre = 0;
     uint8_t halfWidth = 128;
 
-    ArcMeshes() { ActiveServices::Set(this); }
-    ~ArcMeshes() override { ActiveServices::Set(nullptr); }
+    ArcMeshes() { ProgramContext().Bind<CActiveWorld>(this); }
+    ~ArcMeshes() override { ProgramContext().Bind<CActiveWorld>(nullptr); }
     bool GetMeshPointAngles(IObjectMesh* which, int point, int8_t* c, uint8_t* w) override
     {
         if (which != mesh || point != 0)

@@ -93,15 +93,15 @@ public:
 
     FakeServices()
     {
-        ObjectServices::SetMeshLibrary(this);
-        ObjectServices::SetSoundLibrary(this);
-        ObjectServices::SetTemplateSource(this);
+        ProgramContext().Bind<CMeshLibrary>(this);
+        ProgramContext().Bind<CSoundLibrary>(this);
+        ProgramContext().Bind<CTemplateSource>(this);
     }
     ~FakeServices() override
     {
-        ObjectServices::SetMeshLibrary(nullptr);
-        ObjectServices::SetSoundLibrary(nullptr);
-        ObjectServices::SetTemplateSource(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
+        ProgramContext().Bind<CSoundLibrary>(nullptr);
+        ProgramContext().Bind<CTemplateSource>(nullptr);
     }
 
     FakeMesh& AddMesh(const std::string& name)
@@ -185,8 +185,8 @@ public:
     // What CreateObjectFromTemplate hands out (taken over by the caller), by template.
     std::map<int32_t, CGameObject*> creations;
 
-    FakeWorld() { ObjectServices::SetWorld(this); }
-    ~FakeWorld() override { ObjectServices::SetWorld(nullptr); }
+    FakeWorld() { ProgramContext().Bind<CObjectWorld>(this); }
+    ~FakeWorld() override { ProgramContext().Bind<CObjectWorld>(nullptr); }
 
     uint32_t GetGameTick() const override { return tick; }
     uint32_t GetPassCounter(int index) override { return passes[index]; }

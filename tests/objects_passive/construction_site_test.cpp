@@ -43,8 +43,8 @@ protected:
     {
         WorldTest::SetUp();
         WorldServices().objects = &effects;
-        ObjectServices::SetWorld(&service);
-        ActiveServices::Set(&account);
+        ProgramContext().Bind<CObjectWorld>(&service);
+        ProgramContext().Bind<CActiveWorld>(&account);
         objtest::FakeMesh& mesh = services.AddMesh("site");
         mesh.lengths[0] = 3; // opening and closing
         mesh.lengths[1] = 5; // building
@@ -60,8 +60,8 @@ protected:
     {
         SetWorldSlot(0, nullptr);
         delete world;
-        ActiveServices::Set(nullptr);
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         WorldTest::TearDown();
     }
     void Wall(int price, int time)

@@ -51,8 +51,8 @@ protected:
     {
         WorldTest::SetUp();
         WorldServices().worldMap = &map;
-        ObjectServices::SetWorld(&service);
-        ActiveServices::Set(&local);
+        ProgramContext().Bind<CObjectWorld>(&service);
+        ProgramContext().Bind<CActiveWorld>(&local);
         mesh = &services.AddMesh("rock");
         mesh->height = 300;
         services.AddRecord(kRock, "rock", "rock", ClassId::Passive);
@@ -65,8 +65,8 @@ protected:
     {
         SetWorldSlot(0, nullptr);
         delete world;
-        ActiveServices::Set(nullptr);
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         WorldTest::TearDown();
     }
     FakeRecord& Rock() { return services.records[kRock]; }

@@ -60,8 +60,8 @@ protected:
     {
         WorldTest::SetUp();
         WorldServices().objects = &pieceServices;
-        ObjectServices::SetWorld(&service);
-        ActiveServices::Set(&active);
+        ProgramContext().Bind<CObjectWorld>(&service);
+        ProgramContext().Bind<CActiveWorld>(&active);
         services.AddMesh("piece").height = 40;
         FakeMesh& wide = services.AddMesh("wide");
         for (uint32_t& word : wide.footprints)
@@ -92,8 +92,8 @@ protected:
             object->Release();
         SetWorldSlot(0, nullptr);
         delete world;
-        ActiveServices::Set(nullptr);
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         WorldTest::TearDown();
     }
     FakeRecord& Piece(int32_t ref, const std::string& name, uint32_t flags)

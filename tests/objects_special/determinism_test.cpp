@@ -110,7 +110,7 @@ public:
             record.numbers[TemplateValue::MaxHitPoints] = 500;
         }
         car.slots[CTrain::kSmokeSlot] = SMapOffset{100, 0, 50};
-        ObjectServices::SetWorld(&m_service);
+        ProgramContext().Bind<CObjectWorld>(&m_service);
         BindObjectClassServices();
         m_world = new CWorld();
         m_world->NewLand(64, 64, 0, 0);
@@ -241,7 +241,7 @@ public:
         delete m_world;
         DeleteAllCellLists();
         ResetWorldServices();
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         m_services.reset();
         GameRecord().tickCount = 0;
     }

@@ -58,8 +58,8 @@ protected:
     {
         WorldTest::SetUp();
         BindObjectClassServices();
-        ObjectServices::SetWorld(&service);
-        ActiveServices::Set(&players);
+        ProgramContext().Bind<CObjectWorld>(&service);
+        ProgramContext().Bind<CActiveWorld>(&players);
         services.AddMesh("blob");
         world = new CWorld();
         ASSERT_EQ(world->NewLand(64, 64, 0, 0), 1);
@@ -71,8 +71,8 @@ protected:
         SetCurrentWorld(nullptr);
         SetWorldSlot(0, nullptr);
         delete world;
-        ActiveServices::Set(nullptr);
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         WorldTest::TearDown();
     }
     // A record of a class with mesh "blob" and no links.

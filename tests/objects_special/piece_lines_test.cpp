@@ -31,7 +31,7 @@ protected:
         ASSERT_EQ(world->NewLand(64, 64, 64, 0), 1);
         SetWorldSlot(0, world);
         SetCurrentWorld(world);
-        ObjectLineServices::Set(&lines);
+        ProgramContext().Bind<CObjectLineServices>(&lines);
         for (int v = 0; v < 7; ++v)
             Record(kSpan | v, ("span" + std::to_string(v)).c_str(), ClassId::Passive).numbers[PassiveValue::Flags] =
                 int32_t(PassiveFlag::BridgePiece);
@@ -47,7 +47,7 @@ protected:
     {
         for (CGameObject* object : Listed(ClassId::Passive))
             object->OnStage(0);
-        ObjectLineServices::Set(nullptr);
+        ProgramContext().Bind<CObjectLineServices>(nullptr);
         EffectTest::TearDown();
     }
     // The pieces standing in the world, as level lines relative to its origin.

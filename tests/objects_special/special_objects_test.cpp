@@ -46,7 +46,7 @@ protected:
         WorldTest::SetUp();
         WorldServices().worldMap = &map;
         BindObjectClassServices();
-        ObjectServices::SetWorld(&service);
+        ProgramContext().Bind<CObjectWorld>(&service);
         services.AddMesh("puff");
         FakeRecord& trail = services.AddRecord(kTrail, "trail", "puff", ClassId::TargetedEffect);
         trail.texts[TrailValue::PuffMesh] = "puff";
@@ -74,7 +74,7 @@ protected:
     {
         SetWorldSlot(0, nullptr);
         delete world;
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         WorldTest::TearDown();
     }
     CTargetedEffect* MakeTrail(int x = 5000, int y = 5000)

@@ -35,11 +35,11 @@ protected:
         CreateScreenFont();
         RenderState().screenWidth = 640;
         RenderState().screenHeight = 480;
-        m_previous = SetScreenTextPrinter(&printer);
+        m_previous = ProgramContext().Bind<IScreenTextPrinter>(&printer);
     }
     void TearDown() override
     {
-        SetScreenTextPrinter(m_previous);
+        ProgramContext().Bind<IScreenTextPrinter>(m_previous);
         ReleaseScreenFont();
         Direct3DFixture::TearDown();
     }
@@ -78,11 +78,11 @@ TEST_F(ScreenTextTest, ScriptErrorReportsPrintIntoTheBufferThroughTheProgramsPri
     FormatScriptErrorInt("Move", 0x1A2B, 7);
     EXPECT_EQ(Row(1, 0, 40), "Error in script -> (00001A2B)->Move(7)");
     // Without a printer the report goes nowhere and the buffer stays as it is.
-    SetScreenTextPrinter(nullptr);
+    ProgramContext().Bind<IScreenTextPrinter>(nullptr);
     const int32_t cursor = ScreenTextCursor();
     EXPECT_EQ(ScreenPrintf("dropped"), 0);
     EXPECT_EQ(ScreenTextCursor(), cursor);
-    SetScreenTextPrinter(&printer);
+    ProgramContext().Bind<IScreenTextPrinter>(&printer);
 }
 
 // Printing stays inside the screen: a line longer than the 80 columns of 640 pixels goes on in
@@ -177,12 +177,12 @@ TEST_F(ScreenTextTest, TextsPrintedOnAnotherThreadGoInWhenTheScreenTextIsNextDra
     CScreenTextPrinter* elsewhere = nullptr;
     std::thread maker([&] { elsewhere = new CScreenTextPrinter(); });
     maker.join();
-    SetScreenTextPrinter(elsewhere);
+    ProgramContext().Bind<IScreenTextPrinter>(elsewhere);
     ScreenPrintf("\nlater");
     EXPECT_EQ(Row(2), "");
     ApplyHandedOverScreenText();
     EXPECT_EQ(Row(2), "later");
-    SetScreenTextPrinter(&printer);
+    ProgramContext().Bind<IScreenTextPrinter>(&printer);
     delete elsewhere;
 }
 

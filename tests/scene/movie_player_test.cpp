@@ -50,7 +50,7 @@ struct MoviePlayer : testing::Test {
     MoviePlayer()
     {
         files.MountPattern(dir.Path().c_str(), ">");
-        previous = SetVideoSoundTrack(&sound);
+        previous = ProgramContext().Bind<IVideoSoundTrack>(&sound);
         RenderState().screenWidthF = 640.0f;
         RenderState().screenHeightF = 480.0f;
         RendererTable().BeginFrame = [](const SColor4*, int32_t) { return int32_t(1); };
@@ -59,7 +59,7 @@ struct MoviePlayer : testing::Test {
             return int32_t(1);
         };
     }
-    ~MoviePlayer() override { SetVideoSoundTrack(previous); }
+    ~MoviePlayer() override { ProgramContext().Bind<IVideoSoundTrack>(previous); }
     void AddVideo(const std::string& name, const std::vector<uint8_t>& bytes)
     {
         std::filesystem::create_directories((dir.Path() / name).parent_path());

@@ -104,11 +104,11 @@ protected:
         }
         m_savedPointer = SceneResources().pointer;
         SceneResources().pointer = pointer;
-        SetPointerHost(&m_host);
+        ProgramContext().Bind<IPointerHost>(&m_host);
     }
     void TearDown() override
     {
-        SetPointerHost(nullptr);
+        ProgramContext().Bind<IPointerHost>(nullptr);
         SceneResources().pointer->Release();
         SceneResources().pointer = m_savedPointer;
         RenderState() = m_savedState;

@@ -357,7 +357,7 @@ TEST(SampleScripts, ModulesLoadThroughTheProgramFileSystem)
     CFileSystem files;
     files.MountDataPath((std::string(TORVANE_BUILD_DIR) + "/data/>").c_str());
     CFileSystemModuleFiles moduleFiles(&files);
-    IScriptModuleFiles* previous = SetScriptModuleFiles(&moduleFiles);
+    IScriptModuleFiles* previous = ProgramContext().Bind<IScriptModuleFiles>(&moduleFiles);
 
     const char* name = "scripts\\campaigns\\TRAINING.qso"; // names are matched without case
     FileKey key{};
@@ -384,7 +384,7 @@ TEST(SampleScripts, ModulesLoadThroughTheProgramFileSystem)
     EXPECT_EQ(moduleFiles.OpenByKey(unknown), nullptr);
     EXPECT_EQ(IsScriptImageFile(unknown), 0);
 
-    SetScriptModuleFiles(previous);
+    ProgramContext().Bind<IScriptModuleFiles>(previous);
     EXPECT_TRUE(script.errors.empty());
     EXPECT_EQ(ScriptModuleCache().Count(), 0);
 }
@@ -397,7 +397,7 @@ TEST(SampleScripts, CampaignLevelsComeFromTheLevelOptionRow)
     CFileSystem files;
     files.MountDataPath((std::string(TORVANE_BUILD_DIR) + "/data/>").c_str());
     CFileSystemModuleFiles moduleFiles(&files);
-    IScriptModuleFiles* previous = SetScriptModuleFiles(&moduleFiles);
+    IScriptModuleFiles* previous = ProgramContext().Bind<IScriptModuleFiles>(&moduleFiles);
 
     CCampaignScripts campaigns;
     EXPECT_TRUE(campaigns.IsScriptModule("Scripts\\Campaigns\\Training.qso"));
@@ -411,7 +411,7 @@ TEST(SampleScripts, CampaignLevelsComeFromTheLevelOptionRow)
     EXPECT_FALSE(campaigns.ReadLevelOptions("Scripts\\Campaigns\\Missing.qso", &levels, &current));
     EXPECT_TRUE(levels.empty());
 
-    SetScriptModuleFiles(previous);
+    ProgramContext().Bind<IScriptModuleFiles>(previous);
     EXPECT_TRUE(script.errors.empty());
     EXPECT_EQ(ScriptModuleCache().Count(), 0);
 }

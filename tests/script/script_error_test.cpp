@@ -65,9 +65,9 @@ TEST(ScriptErrorReport, EachFormatWritesItsExactText)
 
 TEST(ScriptErrorReport, WithoutPrinterNothingIsWrittenAndZeroReturned)
 {
-    IScreenTextPrinter* previous = SetScreenTextPrinter(nullptr);
+    IScreenTextPrinter* previous = ProgramContext().Bind<IScreenTextPrinter>(nullptr);
     EXPECT_EQ(FormatScriptErrorNoArgs("GetMoney", 0), 0);
-    SetScreenTextPrinter(previous);
+    ProgramContext().Bind<IScreenTextPrinter>(previous);
 }
 
 TEST(ScriptErrorReport, OverlongTextIsCutAtTheBuffer)

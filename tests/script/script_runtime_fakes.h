@@ -52,8 +52,8 @@ private:
 
 class CFakeModuleFiles : public IScriptModuleFiles {
 public:
-    CFakeModuleFiles() { m_previous = SetScriptModuleFiles(this); }
-    ~CFakeModuleFiles() override { SetScriptModuleFiles(m_previous); }
+    CFakeModuleFiles() { m_previous = ProgramContext().Bind<IScriptModuleFiles>(this); }
+    ~CFakeModuleFiles() override { ProgramContext().Bind<IScriptModuleFiles>(m_previous); }
 
     bool FindKey(const char* name, FileKey& key) override
     {

@@ -15,8 +15,8 @@
 
 class CRecordingPrinter : public IScreenTextPrinter {
 public:
-    CRecordingPrinter() { m_previous = SetScreenTextPrinter(this); }
-    ~CRecordingPrinter() override { SetScreenTextPrinter(m_previous); }
+    CRecordingPrinter() { m_previous = ProgramContext().Bind<IScreenTextPrinter>(this); }
+    ~CRecordingPrinter() override { ProgramContext().Bind<IScreenTextPrinter>(m_previous); }
     int Print(std::string_view text) override
     {
         m_text += text;
@@ -71,8 +71,8 @@ struct SFakeObject {
 
 class CFakeGameServices : public IScriptGameServices {
 public:
-    CFakeGameServices() { m_previous = SetScriptGameServices(this); }
-    ~CFakeGameServices() override { SetScriptGameServices(m_previous); }
+    CFakeGameServices() { m_previous = ProgramContext().Bind<IScriptGameServices>(this); }
+    ~CFakeGameServices() override { ProgramContext().Bind<IScriptGameServices>(m_previous); }
     bool IsPlayerSlotOccupied(int slot) override { return m_players.count(slot) != 0; }
     bool GetObjectPosition(uint32_t object, uint16_t& x, uint16_t& y, uint16_t& z) override
     {

@@ -32,7 +32,7 @@ protected:
     void BindClasses() override
     {
         BindMissionScripts(true);
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
         BindProjectileServices();
         BindAirStrikeObjects();

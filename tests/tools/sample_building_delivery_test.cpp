@@ -44,7 +44,7 @@ protected:
     void MountMore() override { FileSystem().SetOutputPath(output.Path().string().c_str()); }
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindObjectClassServices();
     }
     void Start()

@@ -35,7 +35,7 @@ class SampleExchangeTest : public sampletest::SampleGameTest {
 protected:
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
     }
     void MountMore() override { FileSystem().SetOutputPath(output.Path().string().c_str()); }

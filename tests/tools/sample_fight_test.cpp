@@ -43,7 +43,7 @@ class SampleFightTest : public sampletest::SampleGameTest {
 protected:
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindObjectClassServices();
     }
     CProgramActiveWorld activeWorld;

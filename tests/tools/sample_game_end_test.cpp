@@ -37,16 +37,16 @@ class SampleGameEndTest : public sampletest::SampleGameTest {
 protected:
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
         BindMissionScripts(true);
         SetMissionManagerHandles(&scripts.Handles());
-        SetPlayerScriptHost(&host);
+        ProgramContext().Bind<IPlayerScriptHost>(&host);
     }
     void TearDown() override
     {
         SampleGameTest::TearDown();
-        SetPlayerScriptHost(nullptr);
+        ProgramContext().Bind<IPlayerScriptHost>(nullptr);
         SetMissionManagerHandles(nullptr);
         BindMissionScripts(false);
     }

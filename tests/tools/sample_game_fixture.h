@@ -30,10 +30,10 @@ protected:
     void BindMore() override
     {
         BindClasses();
-        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        ProgramContext().Bind<CMeshLibrary>(&SceneMeshLibrary());
         GameServices().objects = &objectModel;
         InitHashTables();
-        SetScriptModuleFiles(&moduleFiles);
+        ProgramContext().Bind<IScriptModuleFiles>(&moduleFiles);
         ASSERT_TRUE(scripts.Start(&scriptServices));
         BindUnitServices(&scripts.Handles());
         BindBuildingServices(true);
@@ -45,9 +45,9 @@ protected:
         BindUnitServices(nullptr);
         ScriptModuleCache().Free();
         scripts.Stop();
-        SetScriptModuleFiles(nullptr);
+        ProgramContext().Bind<IScriptModuleFiles>(nullptr);
         StopParameterDatabase();
-        ObjectServices::SetMeshLibrary(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
         ReleaseAllMeshes();
     }
 

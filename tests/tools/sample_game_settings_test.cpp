@@ -49,7 +49,7 @@ protected:
     }
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
     }
     void BindMore() override

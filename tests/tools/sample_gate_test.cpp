@@ -30,7 +30,7 @@ class SampleGateTest : public sampletest::SampleGameTest {
 protected:
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
     }
     template <class T>

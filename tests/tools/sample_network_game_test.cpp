@@ -77,8 +77,8 @@ struct SGamePeer {
 // Makes a peer's game session current and its link the interface's order path.
 class CPeerScope {
 public:
-    explicit CPeerScope(SGamePeer& peer) : m_scope(peer.game) { SetOrderSession(&peer.link); }
-    ~CPeerScope() { SetOrderSession(nullptr); }
+    explicit CPeerScope(SGamePeer& peer) : m_scope(peer.game) { ProgramContext().Bind<IOrderSession>(&peer.link); }
+    ~CPeerScope() { ProgramContext().Bind<IOrderSession>(nullptr); }
 
 private:
     CGameSessionScope m_scope;
@@ -89,7 +89,7 @@ class SampleNetworkGameTest : public sampletest::SampleGameTest {
 protected:
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
     }
     void BindMore() override

@@ -28,7 +28,7 @@ class SamplePlatoonTest : public sampletest::SampleGameTest {
 protected:
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindObjectClassServices();
     }
     CProgramActiveWorld activeWorld;

@@ -105,10 +105,10 @@ class SamplePlayerUnitsTest : public sampletest::SampleGameTest {
 protected:
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
         SetMissionManagerHandles(&scripts.Handles());
-        previousPrinter = SetScreenTextPrinter(&printed);
+        previousPrinter = ProgramContext().Bind<IScreenTextPrinter>(&printed);
     }
     void SetUp() override
     {
@@ -142,14 +142,14 @@ protected:
         ASSERT_GE(bare.scoutRef, 0);
         bare.record.scout = bare.sample->GetRecord(bare.scoutRef);
         bare.ref = (bare.scoutRef & ~0xFFFF) | 0x7FFF;
-        ObjectServices::SetTemplateSource(&bare);
+        ProgramContext().Bind<CTemplateSource>(&bare);
     }
     void TearDown() override
     {
         if (bare.sample != nullptr)
-            ObjectServices::SetTemplateSource(bare.sample);
+            ProgramContext().Bind<CTemplateSource>(bare.sample);
         SampleGameTest::TearDown();
-        SetScreenTextPrinter(previousPrinter);
+        ProgramContext().Bind<IScreenTextPrinter>(previousPrinter);
         SetMissionManagerHandles(nullptr);
     }
     CWithBareRover bare;

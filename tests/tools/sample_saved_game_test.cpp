@@ -60,7 +60,7 @@ protected:
     void BindMore() override
     {
         BindObjectClassServices();
-        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        ProgramContext().Bind<CMeshLibrary>(&SceneMeshLibrary());
         GameServices().objects = &objectModel;
         InitHashTables();
     }
@@ -68,7 +68,7 @@ protected:
     {
         sampletest::SampleWorldTest::TearDown();
         StopParameterDatabase();
-        ObjectServices::SetMeshLibrary(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
         ReleaseAllMeshes();
     }
     testsupport::TempDir output;

@@ -39,7 +39,7 @@ class SampleServiceUnitsTest : public sampletest::SampleGameTest {
 protected:
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindObjectClassServices();
     }
     template <class T>

@@ -36,7 +36,7 @@ protected:
     // The program's own binding: its active world and the weapons' classes.
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
     }
     void BindMore() override

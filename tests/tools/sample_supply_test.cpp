@@ -46,7 +46,7 @@ class SampleSupplyTest : public sampletest::SampleGameTest {
 protected:
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
         SetMissionManagerHandles(&scripts.Handles());
     }

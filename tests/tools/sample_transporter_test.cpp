@@ -31,7 +31,7 @@ class SampleTransporterTest : public sampletest::SampleGameTest {
 protected:
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
     }
     template <class T>

@@ -34,7 +34,7 @@ class SampleUnitOrdersTest : public sampletest::SampleGameTest {
 protected:
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindObjectClassServices();
     }
     uint32_t Word(CGameObject* object) { return scripts.Handles().HandleOf(static_cast<CRefPersistent*>(object)); }

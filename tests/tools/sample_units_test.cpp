@@ -50,10 +50,10 @@ protected:
     void BindMore() override
     {
         BindObjectClassServices();
-        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        ProgramContext().Bind<CMeshLibrary>(&SceneMeshLibrary());
         GameServices().objects = &objectModel;
         InitHashTables();
-        SetScriptModuleFiles(&moduleFiles);
+        ProgramContext().Bind<IScriptModuleFiles>(&moduleFiles);
         ASSERT_TRUE(scripts.Start(nullptr));
         BindUnitServices(&scripts.Handles());
     }
@@ -63,9 +63,9 @@ protected:
         BindUnitServices(nullptr);
         ScriptModuleCache().Free();
         scripts.Stop();
-        SetScriptModuleFiles(nullptr);
+        ProgramContext().Bind<IScriptModuleFiles>(nullptr);
         StopParameterDatabase();
-        ObjectServices::SetMeshLibrary(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
         ReleaseAllMeshes();
     }
     testsupport::TempDir output;

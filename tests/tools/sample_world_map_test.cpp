@@ -66,7 +66,7 @@ protected:
         WorldMap().SetHost(nullptr);
         WorldServices().worldMap = m_boundMap;
         StopParameterDatabase();
-        ObjectServices::SetMeshLibrary(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
         ReleaseAllMeshes();
     }
     CObjectModelServices objectModel;

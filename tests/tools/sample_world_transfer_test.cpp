@@ -41,7 +41,7 @@ protected:
     testsupport::TempDir output;
     void BindClasses() override
     {
-        ActiveServices::Set(&activeWorld);
+        ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
     }
     CProgramActiveWorld activeWorld;

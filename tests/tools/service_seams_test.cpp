@@ -1,7 +1,8 @@
-// Every binding of a service with a do-nothing default in the product code (a file-scope object
-// of the interface and a file-scope pointer to it, the pair a setter switches between) declares
-// its seam (core/app/service_seam.h), so that the program's start-up line of stand-ins, which is
-// read from the seams, cannot leave a binding out.
+// Every binding of a service with a do-nothing default in the product code is a slot of the
+// program's context (core/app/program_context.h), which is its own seam; a binding kept outside
+// the context (a file-scope object of the interface and a file-scope pointer to it, the pair a
+// setter switches between) declares its seam (core/app/service_seam.h), so that the program's
+// start-up line of stand-ins, which is read from the seams, cannot leave a binding out.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -50,6 +51,7 @@ TEST(ServiceSeams, EveryBindingWithADefaultDeclaresItsSeam)
     const fs::path root = TORVANE_SOURCE_DIR;
     std::vector<std::string> missing;
     size_t bindings = 0;
+    size_t slots = 0;
     for (const auto& top : fs::directory_iterator(root)) {
         const std::string folder = top.path().filename().string();
         if (!top.is_directory() || kNotProduct.count(folder) != 0 || folder[0] == '.' || folder.rfind("build", 0) == 0)
@@ -65,6 +67,8 @@ TEST(ServiceSeams, EveryBindingWithADefaultDeclaresItsSeam)
                 if (!type.empty())
                     (pointer ? pointers : objects).insert(type);
                 text += line + '\n';
+                if (line.rfind("const TServiceSlot<", 0) == 0 || line.find(" TServiceSlot<") != std::string::npos)
+                    ++slots;
             }
             for (const std::string& type : objects)
                 if (pointers.count(type) != 0) {
@@ -74,7 +78,7 @@ TEST(ServiceSeams, EveryBindingWithADefaultDeclaresItsSeam)
                 }
         }
     }
-    EXPECT_GT(bindings, 20u) << "the scan finds the bindings";
+    EXPECT_GT(bindings + slots, 40u) << "the scan finds the bindings and the slots";
     EXPECT_TRUE(missing.empty()) << ::testing::PrintToString(missing);
 }
 

@@ -54,11 +54,11 @@ protected:
     {
         ControlsTest::SetUp();
         f.toolkit.SetSkin(kAnimButtonSkin, MakeTextSkin(2, 0).Get());
-        SetModelPreview(&preview);
+        ProgramContext().Bind<IModelPreview>(&preview);
     }
     void TearDown() override
     {
-        SetModelPreview(nullptr);
+        ProgramContext().Bind<IModelPreview>(nullptr);
         ControlsTest::TearDown();
     }
     TRefPtr<CAnimButton> Make(uint32_t style)

@@ -39,12 +39,12 @@ protected:
     void SetUp() override
     {
         ControlsTest::SetUp();
-        previousSound = SetVideoSoundTrack(&sound);
+        previousSound = ProgramContext().Bind<IVideoSoundTrack>(&sound);
         f.toolkit.SetFileSystem(&files);
     }
     void TearDown() override
     {
-        SetVideoSoundTrack(previousSound);
+        ProgramContext().Bind<IVideoSoundTrack>(previousSound);
         f.toolkit.SetFileSystem(nullptr);
         ControlsTest::TearDown();
     }

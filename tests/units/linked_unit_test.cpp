@@ -38,11 +38,11 @@ protected:
         AddUnitTemplate(kPacked, 0x01);
         m_services.records[kPacked].numbers[TemplateValue::MaxHitPoints] = 100;
         m_services.records[kPacked].numbers[LinkedUnitValue::CarriedTemplate] = -1;
-        CarriedPlacement::Set(&placement);
+        ProgramContext().Bind<CCarriedPlacement>(&placement);
     }
     void TearDown() override
     {
-        CarriedPlacement::Set(nullptr);
+        ProgramContext().Bind<CCarriedPlacement>(nullptr);
         for (CGameObject* object : m_held)
             object->Release();
         RouteTest::TearDown();

@@ -36,7 +36,7 @@ protected:
     {
         DeleteAllCellLists();
         ClearPathSectors({0, 0, kPlaneSize, kPlaneSize}, 0);
-        ObjectServices::SetWorld(&m_cells);
+        ProgramContext().Bind<CObjectWorld>(&m_cells);
         m_world = std::make_unique<CWorld>();
         m_world->rect = {0, 0, kSize, kSize};
         SetCurrentWorld(m_world.get());
@@ -48,7 +48,7 @@ protected:
         ClearPathSectors({0, 0, kPlaneSize, kPlaneSize}, 0);
         DeleteAllCellLists();
         SetCurrentWorld(nullptr);
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
     }
 
     // Surface class (0 land, 15 blocked) with every edge open over the rectangle; the path graph

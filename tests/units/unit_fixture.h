@@ -97,10 +97,10 @@ protected:
             m_dir.Write(std::string(name) + ".qso", std::vector<uint8_t>{std::istreambuf_iterator<char>(in), {}});
             FileSystem().RegisterPath(m_dir.Path().string().c_str(), (std::string(name) + ".qso").c_str());
         }
-        m_previousFiles = SetScriptModuleFiles(&m_files);
-        UnitScriptSource::Set(&ScriptUnitModules());
+        m_previousFiles = ProgramContext().Bind<IScriptModuleFiles>(&m_files);
+        ProgramContext().Bind<CUnitScriptSource>(&ScriptUnitModules());
         BindUnitServices(&handles);
-        SightWorld::Set(&m_world);
+        ProgramContext().Bind<CSightWorld>(&m_world);
         m_services.AddMesh("m");
         AddUnitTemplate(kRover, 0x01);       // ground, class 0
         AddUnitTemplate(kFlyer, 0x1B);       // air class 3
@@ -113,9 +113,9 @@ protected:
             unit->Release();
         ScriptModuleCache().Free();
         BindUnitServices(nullptr);
-        SightWorld::Set(nullptr);
-        UnitScriptSource::Set(nullptr);
-        SetScriptModuleFiles(m_previousFiles);
+        ProgramContext().Bind<CSightWorld>(nullptr);
+        ProgramContext().Bind<CUnitScriptSource>(nullptr);
+        ProgramContext().Bind<IScriptModuleFiles>(m_previousFiles);
         for (const char* name : {"unit_calls", "unit_calls_first", "unit_calls_other", "unit_calls_armed"})
             FileSystem().Unregister((std::string(name) + ".qso").c_str());
         ClearTiles();

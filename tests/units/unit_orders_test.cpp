@@ -179,9 +179,9 @@ TEST_F(UnitOrders, WalkingPoseFollowsTheWalkingSpeed)
 TEST_F(UnitOrders, OwnerChangeStopsOnlyForANewOwnerOutsideTheAllies)
 {
     CListRecorder lists;
-    UnitPlayerServices::Set(&lists);
+    ProgramContext().Bind<CUnitPlayerServices>(&lists);
     CBitsOfOwners owners;
-    ActiveServices::Set(&owners);
+    ProgramContext().Bind<CActiveWorld>(&owners);
     CWorldPlayer players[3];
     CWorldPlayer* oldOwner = &players[0];
     CWorldPlayer* ally = &players[1];
@@ -204,8 +204,8 @@ TEST_F(UnitOrders, OwnerChangeStopsOnlyForANewOwnerOutsideTheAllies)
         EXPECT_EQ(lists.events, (std::vector<int>{1, -2, 3})) << "placed, left the old list, joined the new";
         unit->SetOwner(nullptr);
     }
-    ActiveServices::Set(nullptr);
-    UnitPlayerServices::Set(nullptr);
+    ProgramContext().Bind<CActiveWorld>(nullptr);
+    ProgramContext().Bind<CUnitPlayerServices>(nullptr);
 }
 
 // A unit whose state handler fails: it is reported and killed instead of taking the tick down,
@@ -242,7 +242,7 @@ TEST_F(UnitOrders, AFailingHandlerReportsAndRemovesTheUnit)
 TEST_F(UnitOrders, LeavingTheMapFreesItsTileAndItsCommittedTile)
 {
     CListRecorder lists;
-    UnitPlayerServices::Set(&lists);
+    ProgramContext().Bind<CUnitPlayerServices>(&lists);
     CUnit* unit = Standing();
     unit->Motion().routeSteps = uint64_t(1) | uint64_t(1) << RouteSteps::CountShift; // next: east
     unit->SetFlagBits(UnitFlag::StepCommitted | UnitFlag::Moving);
@@ -252,7 +252,7 @@ TEST_F(UnitOrders, LeavingTheMapFreesItsTileAndItsCommittedTile)
     EXPECT_EQ(Mark(6, 5), TileMark::Free);
     EXPECT_EQ(unit->GetFlags() & (UnitFlag::StepCommitted | UnitFlag::Moving | UnitFlag::InUnitList), 0u);
     EXPECT_EQ(lists.events, (std::vector<int>{1, -1}));
-    UnitPlayerServices::Set(nullptr);
+    ProgramContext().Bind<CUnitPlayerServices>(nullptr);
 }
 
 } // namespace

@@ -125,12 +125,12 @@ TEST_F(UnitPlacementOps, PlacedUnitsRestOnTheirTileAndExitsAreGuided)
             return true;
         }
     } exits;
-    UnitPlayerServices::Set(&exits);
+    ProgramContext().Bind<CUnitPlayerServices>(&exits);
     made->ChooseExitTarget(unit, SMapPosition{uint16_t(TileCentre(4)), uint16_t(TileCentre(7)), 0});
     EXPECT_EQ(made->Motion().targetTileX, 4);
     EXPECT_EQ(made->Motion().targetTileY, 7);
     EXPECT_EQ(made->Motion().targetMode, 0xFFFD);
-    UnitPlayerServices::Set(nullptr);
+    ProgramContext().Bind<CUnitPlayerServices>(nullptr);
 }
 
 // An effect pair: each effect stands at its mesh point (the unit's own position for point 50),

@@ -45,7 +45,7 @@ protected:
     {
         EffectTest::SetUp();
         BindWeaponClassServices();
-        ActiveServices::Set(&fakes);
+        ProgramContext().Bind<CActiveWorld>(&fakes);
         me.number = 0;
         me.sight[0] = 0x0003; // the owner and its ally
         me.enemies = 0x0004;
@@ -72,7 +72,7 @@ protected:
             r->OnStage(0);
             r->Release();
         }
-        ActiveServices::Set(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
         EffectTest::TearDown();
     }
     Receiver* Place(FakePlayer* owner, int x, int y, int layer = 0)

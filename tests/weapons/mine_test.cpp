@@ -65,7 +65,7 @@ protected:
     {
         EffectTest::SetUp();
         BindWeaponClassServices();
-        ActiveServices::Set(&fakes);
+        ProgramContext().Bind<CActiveWorld>(&fakes);
         me.number = 0;
         me.sight[0] = 0x0001;
         me.sight[1] = 0x0008; // spied on by player 3
@@ -90,7 +90,7 @@ protected:
                 v->OnStage(0);
             v->Release();
         }
-        ActiveServices::Set(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
         EffectTest::TearDown();
     }
     static void Occupy(int x, int y, int layer, int value)

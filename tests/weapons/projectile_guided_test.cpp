@@ -42,8 +42,8 @@ protected:
     void SetUp() override
     {
         ProjectileTest::SetUp();
-        ActiveServices::Set(&active);
-        PlayerBuildingServices::Set(&buildings);
+        ProgramContext().Bind<CActiveWorld>(&active);
+        ProgramContext().Bind<CPlayerBuildingServices>(&buildings);
         red.number = 1;
         red.sight[0] = red.Bit();
         blue.number = 2;
@@ -52,7 +52,7 @@ protected:
     }
     void TearDown() override
     {
-        PlayerBuildingServices::Set(nullptr);
+        ProgramContext().Bind<CPlayerBuildingServices>(nullptr);
         ProjectileTest::TearDown();
     }
     // A flying dummy of a player, seen by `seenBy` too, over a tile that is flown over.

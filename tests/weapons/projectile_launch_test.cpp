@@ -164,7 +164,7 @@ TEST_F(ProjectileLaunchTest, WeatherStrikesBecomeProjectilesAimedAtThePointOrThe
     EXPECT_EQ(strike->GetDirection().tilt, 64);
     strike->OnStage(0);
     Drop(dummy);
-    WeatherProjectiles() = previous;
+    ProgramContext().Bind<IWeatherProjectiles>(previous);
 }
 
 } // namespace projectile_launch_test

@@ -311,7 +311,7 @@ protected:
                           GameServices().campaigns};
         WorldServices().worldMap = &map;
         WorldServices().missionScripts = &missionScripts;
-        PlayerObjects::Set(&playerObjects);
+        ProgramContext().Bind<IPlayerObjects>(&playerObjects);
         GameRecord() = SGameRecord{};
         AutoSaveSettings() = SAutoSaveSettings{};
         LoadingState().resultsPending = 0;
@@ -324,7 +324,7 @@ protected:
         RemovePlayer(nullptr);
         DeleteGameInterface();
         ResetGameServices();
-        PlayerObjects::Set(nullptr);
+        ProgramContext().Bind<IPlayerObjects>(nullptr);
         WorldTest::TearDown();
     }
 

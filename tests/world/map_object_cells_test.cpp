@@ -74,16 +74,16 @@ protected:
     {
         WorldTest::SetUp();
         WorldServices().objects = &words;
-        ObjectServices::SetWorld(&service);
-        ActiveServices::Set(&players);
+        ProgramContext().Bind<CObjectWorld>(&service);
+        ProgramContext().Bind<CActiveWorld>(&players);
         InitVisitCounters();
     }
     void TearDown() override
     {
         ObjectIdRegistry().ReleaseObjectList();
         GameSessionFlags() = 0;
-        ActiveServices::Set(nullptr);
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         WorldTest::TearDown();
     }
 

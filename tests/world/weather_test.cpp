@@ -45,12 +45,11 @@ protected:
         weather = dynamic_cast<CWeather*>(world->weather.get());
         ASSERT_NE(weather, nullptr); // every world gets the real weather
         weather->SetProjectileTypes(kLightningType, 11, kMeteorType, 6);
-        saved = WeatherProjectiles();
-        WeatherProjectiles() = &projectiles;
+        saved = ProgramContext().Bind<IWeatherProjectiles>(&projectiles);
     }
     void TearDown() override
     {
-        WeatherProjectiles() = saved;
+        ProgramContext().Bind<IWeatherProjectiles>(saved);
         world.reset();
         WorldTest::TearDown();
     }

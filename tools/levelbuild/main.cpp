@@ -56,7 +56,7 @@ public:
         BindWeaponClassServices();
         BindPlayerServices(true);
         BindBuildingServices(true);
-        ObjectServices::SetMeshLibrary(&SceneMeshLibrary());
+        ProgramContext().Bind<CMeshLibrary>(&SceneMeshLibrary());
         // The meshes' part textures are looked up in "Textures", as the program's scene does.
         SetMainMeshTextureFolder("Textures");
         GameServices().objects = &m_objectModel;
@@ -71,7 +71,7 @@ public:
         BindBuildingServices(false);
         BindPlayerServices(false);
         StopParameterDatabase();
-        ObjectServices::SetMeshLibrary(nullptr);
+        ProgramContext().Bind<CMeshLibrary>(nullptr);
         ReleaseAllMeshes();
         SetMainMeshTextureFolder("");
     }
@@ -86,7 +86,7 @@ class CUnitSetup {
 public:
     CUnitSetup()
     {
-        SetScriptModuleFiles(&m_moduleFiles);
+        ProgramContext().Bind<IScriptModuleFiles>(&m_moduleFiles);
         // Without the processor no unit can be made: its object line then places no object.
         m_scripts.Start(nullptr);
         BindUnitServices(&m_scripts.Handles());
@@ -98,7 +98,7 @@ public:
         BindUnitServices(nullptr);
         ScriptModuleCache().Free();
         m_scripts.Stop();
-        SetScriptModuleFiles(nullptr);
+        ProgramContext().Bind<IScriptModuleFiles>(nullptr);
     }
 
 private:

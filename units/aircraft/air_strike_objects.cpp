@@ -31,7 +31,5 @@ public:
 IAirStrikeObjects* BindAirStrikeObjects()
 {
     static CAirStrikeObjects objects;
-    IAirStrikeObjects* previous = AirStrikeObjects();
-    AirStrikeObjects() = &objects;
-    return previous;
+    return ProgramContext().Bind<IAirStrikeObjects>(&objects);
 }

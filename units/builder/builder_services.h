@@ -3,6 +3,8 @@
 // installs an implementation at start-up (BindBuildingServices); without one no building can be
 // placed or raised and every building step fails.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 class CGameObject;
@@ -45,6 +47,5 @@ public:
 };
 
 namespace BuilderBuildings {
-void Set(CBuilderBuildings* services); // null uninstalls; not owned
 CBuilderBuildings& Get();
 } // namespace BuilderBuildings

@@ -1,6 +1,5 @@
 #include "units/builder/builder_unit.h"
 
-#include "core/app/service_seam.h"
 #include "core/containers/array_stream.h"
 #include "core/io/saved/object_stream.h"
 #include "core/io/streams/stream_values.h"
@@ -16,7 +15,7 @@ namespace {
 TClassRegistration<CBuilderUnit> s_builderRegistration;
 
 CBuilderBuildings g_noBuildings;
-CBuilderBuildings* g_buildings = &g_noBuildings;
+const TServiceSlot<CBuilderBuildings> g_buildingsSlot{"CBuilderBuildings", &g_noBuildings};
 
 void Drop(CGameObject*& object)
 {
@@ -62,12 +61,7 @@ struct SFieldReader {
 
 } // namespace
 
-void BuilderBuildings::Set(CBuilderBuildings* services)
-{
-    g_buildings = services != nullptr ? services : &g_noBuildings;
-}
-
-CBuilderBuildings& BuilderBuildings::Get() { return *g_buildings; }
+CBuilderBuildings& BuilderBuildings::Get() { return g_buildingsSlot.Get(); }
 
 // --- the arrays --------------------------------------------------------------------------------------
 
@@ -383,8 +377,3 @@ int CBuilderUnit::Load(CStream* stream)
         stream->SetError(kStreamRefused);
     return 1;
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_builderBuildingsSeam{"CBuilderBuildings", [] { return IsRealService(&BuilderBuildings::Get()); }};
-} // namespace

@@ -6,7 +6,6 @@
 // that the building will cover. What happens to the building itself is the buildings' own
 // (LifterBuildings).
 
-#include "core/app/service_seam.h"
 #include "units/lifter/delivery_lifter.h"
 
 #include <algorithm>
@@ -21,8 +20,8 @@
 
 namespace {
 
-CLifterBuildings* g_lifterBuildings = nullptr;
 CLifterBuildings g_noLifterBuildings;
+const TServiceSlot<CLifterBuildings> g_lifterBuildingsSlot{"CLifterBuildings", &g_noLifterBuildings};
 
 constexpr uint16_t kGetUnitCommand = 40;
 constexpr uint16_t kPutUnitToPointCommand = 42;
@@ -46,9 +45,7 @@ constexpr int kNeighbourOffsets[8][2] = {{1, 1}, {0, 1}, {-1, 1}, {1, 0}, {-1, 0
 
 } // namespace
 
-void LifterBuildings::Set(CLifterBuildings* services) { g_lifterBuildings = services; }
-
-CLifterBuildings& LifterBuildings::Get() { return g_lifterBuildings != nullptr ? *g_lifterBuildings : g_noLifterBuildings; }
+CLifterBuildings& LifterBuildings::Get() { return g_lifterBuildingsSlot.Get(); }
 
 // --- starting --------------------------------------------------------------------------------------------------
 
@@ -472,8 +469,3 @@ void CDeliveryLifter::PayBuildingRecyclingValue(CGameObject* load)
         value = value * load->GetHitPoints() / maximum;
     owner->AddRecyclingValue(value / 100);
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_lifterBuildingsSeam{"CLifterBuildings", [] { return IsRealService(&LifterBuildings::Get()); }};
-} // namespace

@@ -5,6 +5,8 @@
 // given up. The buildings layer installs an implementation at start-up (BindBuildingServices);
 // without one no building is made or found, so every building errand is refused.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 #include "objects/game_object.h"
@@ -92,6 +94,5 @@ public:
 };
 
 namespace LifterBuildings {
-void Set(CLifterBuildings* services); // null uninstalls; not owned
 CLifterBuildings& Get();
 } // namespace LifterBuildings

@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdlib>
 
-#include "core/app/service_seam.h"
 #include "core/containers/array_stream.h"
 #include "core/io/saved/object_stream.h"
 #include "core/io/streams/stream_values.h"
@@ -24,7 +23,7 @@
 namespace {
 
 CSupplyCenterLink g_noLink;
-CSupplyCenterLink* g_link = nullptr;
+const TServiceSlot<CSupplyCenterLink> g_linkSlot{"CSupplyCenterLink", &g_noLink};
 
 // More entries than any order list or item array holds: a larger count marks a damaged stream.
 constexpr uint32_t kMaxEntries = 0x10000;
@@ -49,9 +48,7 @@ int RoundTo32(int heading) { return ((heading + 16) & 0xE0) & 0xFF; }
 
 } // namespace
 
-void SupplyCenterLink::Set(CSupplyCenterLink* link) { g_link = link; }
-
-CSupplyCenterLink& SupplyCenterLink::Get() { return g_link != nullptr ? *g_link : g_noLink; }
+CSupplyCenterLink& SupplyCenterLink::Get() { return g_linkSlot.Get(); }
 
 int32_t SupplyDistance(const SMapPosition& a, const SMapPosition& b)
 {
@@ -942,9 +939,4 @@ int CSupplyCarrier::UpdateState()
 
 namespace {
 TClassRegistration<CSupplyCarrier> s_supplyCarrierRegistration;
-} // namespace
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_supplyCenterLinkSeam{"CSupplyCenterLink", [] { return IsRealService(&SupplyCenterLink::Get()); }};
 } // namespace

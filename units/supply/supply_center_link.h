@@ -4,6 +4,8 @@
 // and the bookkeeping of the served units and the refunds. The buildings install the real link at
 // start-up; without it no object is a supply center and every call does nothing.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 #include "objects/map_position.h"
@@ -45,7 +47,5 @@ public:
 };
 
 namespace SupplyCenterLink {
-// Installs the link (null uninstalls it); not owned.
-void Set(CSupplyCenterLink* link);
 CSupplyCenterLink& Get();
 } // namespace SupplyCenterLink

@@ -1,20 +1,10 @@
 #include "units/transporter/transporter_base_link.h"
 
-#include "core/app/service_seam.h"
-
 namespace {
 
 CTransporterBaseLink g_noLink;
-CTransporterBaseLink* g_link = nullptr;
+const TServiceSlot<CTransporterBaseLink> g_linkSlot{"CTransporterBaseLink", &g_noLink};
 
 } // namespace
 
-void TransporterBaseLink::Set(CTransporterBaseLink* link) { g_link = link; }
-
-CTransporterBaseLink& TransporterBaseLink::Get() { return g_link != nullptr ? *g_link : g_noLink; }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_transporterBaseLinkSeam{"CTransporterBaseLink",
-                                             [] { return IsRealService(&TransporterBaseLink::Get()); }};
-} // namespace
+CTransporterBaseLink& TransporterBaseLink::Get() { return g_linkSlot.Get(); }

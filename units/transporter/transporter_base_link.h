@@ -5,6 +5,8 @@
 // through which units are handed over in both directions. The buildings install the real link
 // at start-up; without it no object is a base and a transporter has nowhere to land.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 #include "objects/map_position.h"
@@ -41,7 +43,5 @@ public:
 };
 
 namespace TransporterBaseLink {
-// Installs the link (null uninstalls it); not owned.
-void Set(CTransporterBaseLink* link);
 CTransporterBaseLink& Get();
 } // namespace TransporterBaseLink

@@ -81,7 +81,5 @@ IWeatherProjectiles* BindProjectileServices()
     static ClassCreateFunction volatile kLinked[] = {&CreateInstance<CProjectile>};
     (void)kLinked;
     static CWeatherStrikes strikes;
-    IWeatherProjectiles* previous = WeatherProjectiles();
-    WeatherProjectiles() = &strikes;
-    return previous;
+    return ProgramContext().Bind<IWeatherProjectiles>(&strikes);
 }

@@ -1,7 +1,7 @@
 #include "world/game/game_services.h"
 
 #include "core/app/game_pacing.h"
-#include "core/app/service_seam.h"
+#include "core/app/program_context.h"
 #include "core/io/streams/stream.h"
 #include "core/text/ref_string.h"
 
@@ -45,18 +45,17 @@ IObjectModelServices g_objects;
 ILoadingScreenServices g_loading;
 ICampaignScripts g_campaigns;
 
-SGameServices g_services = {&g_pacing,          &g_flow,    &g_interface, &g_scene,   &g_screens,
-                            &g_statisticsTable, &g_players, &g_objects,   &g_loading, &g_campaigns};
+SGameServices Defaults()
+{
+    return {&g_pacing,          &g_flow,    &g_interface, &g_scene,   &g_screens,
+            &g_statisticsTable, &g_players, &g_objects,   &g_loading, &g_campaigns};
+}
 
 } // namespace
 
-SGameServices& GameServices() { return g_services; }
+SGameServices& GameServices() { return ProgramContext().Bundle(&Defaults); }
 
-void ResetGameServices()
-{
-    g_services = {&g_pacing,          &g_flow,    &g_interface, &g_scene,   &g_screens,
-                  &g_statisticsTable, &g_players, &g_objects,   &g_loading, &g_campaigns};
-}
+void ResetGameServices() { GameServices() = Defaults(); }
 
 namespace {
 // The seams of the game flow's services (core/app/service_seam.h).

@@ -351,6 +351,7 @@ struct SGameServices {
     ICampaignScripts* campaigns;
 };
 
-// The installed services; every pointer is non-null (a do-nothing default until replaced).
+// The services of the current program context (core/app/program_context.h), filled in by the
+// program; every pointer is non-null (a do-nothing default until replaced).
 SGameServices& GameServices();
 void ResetGameServices();

@@ -119,13 +119,13 @@ void InitWorld()
         player = nullptr;
     record.state = eGameStarting;
 
-    ObjectServices::SetWorld(&g_objectWorld);
-    ResearchRules::Set(&GameResearchRules());
+    ProgramContext().Bind<CObjectWorld>(&g_objectWorld);
+    ProgramContext().Bind<const CResearchRules>(&GameResearchRules());
     BindResearchBuiltins();
     BindCampaignBuiltins(true);
     InitVisitCounters();
-    SightWorld::Set(&g_sightWorld);
-    ObjectLineServices::Set(&g_objectLines);
+    ProgramContext().Bind<CSightWorld>(&g_sightWorld);
+    ProgramContext().Bind<CObjectLineServices>(&g_objectLines);
     RegisterWorldVariables();
     RegisterGameConsoleCommands();
     MissionManager().RegisterConsoleVariables(Console());
@@ -148,10 +148,10 @@ void ShutdownWorld()
     services.scene->ReleaseTerrainTextures();
     services.flow->ShutdownMissionManager();
     services.objects->FreeScriptTypes();
-    ObjectServices::SetWorld(nullptr);
-    ResearchRules::Set(nullptr);
+    ProgramContext().Bind<CObjectWorld>(nullptr);
+    ProgramContext().Bind<const CResearchRules>(nullptr);
     UnbindResearchBuiltins();
     BindCampaignBuiltins(false);
-    SightWorld::Set(nullptr);
-    ObjectLineServices::Set(nullptr);
+    ProgramContext().Bind<CSightWorld>(nullptr);
+    ProgramContext().Bind<CObjectLineServices>(nullptr);
 }

@@ -2,7 +2,6 @@
 
 #include "world/game/hidden_commands.h"
 
-#include "core/app/service_seam.h"
 #include "world/game/game_session.h"
 
 #include "core/console/console.h"
@@ -30,7 +29,7 @@
 namespace {
 
 IHiddenCommandTargets g_noTargets;
-IHiddenCommandTargets* g_targets = &g_noTargets;
+const TServiceSlot<IHiddenCommandTargets> g_targetsSlot{"IHiddenCommandTargets", &g_noTargets};
 
 constexpr int kAreaRadius = 8;
 constexpr int kAreaDamage = 50;
@@ -150,7 +149,7 @@ int32_t MineFieldAtCursor()
     const STileRect& r = CurrentWorld()->rect;
     for (int ty = std::max(y - kMineFieldRadius, r.top); ty <= std::min(y + kMineFieldRadius, r.bottom - 1); ++ty)
         for (int tx = std::max(x - kMineFieldRadius, r.left); tx <= std::min(x + kMineFieldRadius, r.right - 1); ++tx)
-            g_targets->PlaceMine(mine, local, tx, ty, layer);
+            HiddenCommandTargets().PlaceMine(mine, local, tx, ty, layer);
     return 1;
 }
 
@@ -223,15 +222,15 @@ int32_t AreaAtCursor(EArea kind)
     const auto others = static_cast<uint16_t>(~(own | 0x8000u));
     switch (kind) {
     case EArea::KillEnemies:
-        return g_targets->KillArea(world, others, x, y, 0, kAreaRadius);
+        return HiddenCommandTargets().KillArea(world, others, x, y, 0, kAreaRadius);
     case EArea::KillAll:
-        return g_targets->KillArea(world, 0xFFFF, x, y, 0, kAreaRadius);
+        return HiddenCommandTargets().KillArea(world, 0xFFFF, x, y, 0, kAreaRadius);
     case EArea::Damage:
-        return g_targets->DamageArea(world, others, x, y, 0, kAreaRadius, kAreaDamage);
+        return HiddenCommandTargets().DamageArea(world, others, x, y, 0, kAreaRadius, kAreaDamage);
     case EArea::Show:
-        return g_targets->ShowArea(world, own, x, y, 0, kAreaRadius, 0);
+        return HiddenCommandTargets().ShowArea(world, own, x, y, 0, kAreaRadius, 0);
     case EArea::Hide:
-        return g_targets->HideArea(world, own, x, y, 0, kAreaRadius);
+        return HiddenCommandTargets().HideArea(world, own, x, y, 0, kAreaRadius);
     }
     return 0;
 }
@@ -252,7 +251,7 @@ int32_t DestroySelection()
             // Every member in turn, until the platoon has none left (a member that a hit does
             // not end stops the walk rather than looping).
             CGameObject* previous = nullptr;
-            while (CGameObject* member = g_targets->PlatoonCurrentMember(object.Get())) {
+            while (CGameObject* member = HiddenCommandTargets().PlatoonCurrentMember(object.Get())) {
                 if (member == previous)
                     break;
                 Destroy(*member);
@@ -318,8 +317,8 @@ int32_t ClearLocalSight()
     if (local == nullptr)
         return 0;
     IPlayerObjects& players = PlayerObjects::Get();
-    return g_targets->ClearSightInRect(players.GetOwner(local), players.GetWorld(local),
-                                       GameServices().interface->CurrentViewLayer());
+    return HiddenCommandTargets().ClearSightInRect(players.GetOwner(local), players.GetWorld(local),
+                                                   GameServices().interface->CurrentViewLayer());
 }
 
 int32_t SetPaceDivisor(int which)
@@ -371,11 +370,7 @@ int32_t ShowAllObjects()
 
 SHiddenCommandState& HiddenCommandState() { return CurrentGameSession().HiddenCommands(); }
 
-void SetHiddenCommandTargets(IHiddenCommandTargets* targets)
-{
-    g_targets = targets != nullptr ? targets : &g_noTargets;
-}
-IHiddenCommandTargets& HiddenCommandTargets() { return *g_targets; }
+IHiddenCommandTargets& HiddenCommandTargets() { return g_targetsSlot.Get(); }
 
 int RegisterHiddenCommands()
 {
@@ -450,9 +445,3 @@ int32_t ConsoleTakeControl(int32_t index)
     map.RedrawAll();
     return 1;
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_hiddenCommandTargetsSeam{"IHiddenCommandTargets",
-                                              [] { return IsRealService(&HiddenCommandTargets()); }};
-} // namespace

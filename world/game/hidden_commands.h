@@ -11,6 +11,8 @@
 // platoons, through IHiddenCommandTargets (whose defaults refuse), and the interface's selection, cursor
 // and current view through the game interface services (world/game/game_services.h).
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 class CGameObject;
@@ -68,8 +70,7 @@ public:
     virtual CGameObject* PlatoonCurrentMember(CGameObject* /*platoon*/) { return nullptr; }
 };
 
-// The installed targets (null restores the defaults). Not owned.
-void SetHiddenCommandTargets(IHiddenCommandTargets* targets);
+// The targets bound in the program's context, or the defaults.
 IHiddenCommandTargets& HiddenCommandTargets();
 
 // Registers every hidden command; 1 when all were added.

@@ -30,7 +30,7 @@ void CProgramWorldLayer::InitHashTables()
 
 void CProgramWorldLayer::InitWorld()
 {
-    SetScriptModuleFiles(&m_moduleFiles);
+    ProgramContext().Bind<IScriptModuleFiles>(&m_moduleFiles);
     GameServices().campaigns = &m_campaigns;
     GameServices().flow = &m_flow;
     m_previousWorldMap = WorldServices().worldMap;
@@ -61,7 +61,7 @@ void CProgramWorldLayer::ShutdownWorld()
     ScriptModuleCache().Free();
     m_scripts.Stop();
     SetMissionManagerHandles(nullptr);
-    SetScriptModuleFiles(nullptr);
+    ProgramContext().Bind<IScriptModuleFiles>(nullptr);
     if (WorldServices().worldMap == m_boundWorldMap)
         WorldServices().worldMap = m_previousWorldMap;
     m_boundWorldMap = nullptr;

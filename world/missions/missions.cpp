@@ -1,5 +1,4 @@
 #include "world/missions/missions.h"
-#include "core/app/service_seam.h"
 #include "script/modules/script_module.h"
 
 #include "core/app/game_session_parts.h"
@@ -578,22 +577,20 @@ void ListCampaigns(const char* subfolder, std::vector<SCampaignEntry>* out)
 namespace {
 
 ICampaignProfile g_noProfile;
-ICampaignProfile* g_campaignProfile = &g_noProfile;
+const TServiceSlot<ICampaignProfile> g_campaignProfileSlot{"ICampaignProfile", &g_noProfile};
 
 } // namespace
 
-ICampaignProfile& CampaignProfile() { return *g_campaignProfile; }
-
-void SetCampaignProfile(ICampaignProfile* profile) { g_campaignProfile = profile != nullptr ? profile : &g_noProfile; }
+ICampaignProfile& CampaignProfile() { return g_campaignProfileSlot.Get(); }
 
 void MarkCampaignStates(const std::vector<std::string>& names, std::vector<int>* states)
 {
     if (states->size() < names.size())
         states->resize(names.size(), -1);
     for (size_t i = 0; i < names.size(); ++i) {
-        if (g_campaignProfile->ListsCampaign(0, names[i].c_str()))
+        if (CampaignProfile().ListsCampaign(0, names[i].c_str()))
             (*states)[i] = 0;
-        else if (g_campaignProfile->ListsCampaign(1, names[i].c_str()))
+        else if (CampaignProfile().ListsCampaign(1, names[i].c_str()))
             (*states)[i] = 1;
     }
 }
@@ -613,8 +610,3 @@ void ListCampaignLevels(const char* name, std::vector<std::string>* levels, int*
     *levels = std::move(texts);
     *current = value;
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_campaignProfileSeam{"ICampaignProfile", [] { return IsRealService(&CampaignProfile()); }};
-} // namespace

@@ -8,6 +8,7 @@
 // of another world instead: no two worlds share a tile. The campaign screen lists its campaigns
 // and their levels from here.
 
+#include "core/app/program_context.h"
 #include "core/text/ref_string.h"
 
 #include <array>
@@ -119,9 +120,8 @@ public:
     virtual ~ICampaignProfile() = default;
     virtual bool ListsCampaign(int /*list*/, const char* /*name*/) { return false; }
 };
+// The profile bound in the program's context, or the default.
 ICampaignProfile& CampaignProfile();
-// Null restores the default.
-void SetCampaignProfile(ICampaignProfile* profile);
 // For each campaign name: its state becomes 0 when the profile switched it on, 1 when it
 // switched it off; otherwise it stays. `states` holds one state per name (missing ones are
 // added as -1 first).

@@ -1,6 +1,6 @@
 #pragma once
 // CWorldObjectService: the world side of map objects as the object model reaches it
-// (ObjectServices::SetWorld): cell lists and presence counts, the object id registry, footprints
+// (ProgramContext().Bind<CObjectWorld>): cell lists and presence counts, the object id registry, footprints
 // and tile stamps, ground placement, world-map marks, the visit pass counters and the targeted
 // effect of a hit.
 

@@ -7,6 +7,8 @@
 // (BindPlayerServices, players/player_services.h); the default knows no player and answers
 // "none". New player objects come from IPlayerSubsystem::CreatePlayer (world/game/game_services.h).
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 class CPlayer;
@@ -74,8 +76,6 @@ public:
 };
 
 namespace PlayerObjects {
-// Installs the players' implementation (null uninstalls it); the world does not own it.
-void Set(IPlayerObjects* players);
 // The installed implementation, or one that answers "none".
 IPlayerObjects& Get();
 } // namespace PlayerObjects

@@ -1,6 +1,6 @@
 #pragma once
 // CWorldSightService: the shared planes and cell lists as the sight passes and object searches
-// of the object model read them (SightWorld::Set).
+// of the object model read them (ProgramContext().Bind<CSightWorld>).
 
 #include "objects/sight/sight_world.h"
 

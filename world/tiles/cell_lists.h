@@ -11,6 +11,7 @@
 #include "world/tiles/tile_rect.h"
 
 class CStream;
+class IMapObjectServices;
 
 inline bool IsObjectInitialised(const CGameObject& object) { return object.HasFlags(ObjectFlag::Initialised); }
 
@@ -29,8 +30,10 @@ int LoadObjectList(CStream& s, CObjectRefArray& list);
 // The list of a cell, or null when it has none (or the cell is outside the grid).
 CObjectRefArray* CellList(int cellX, int cellY);
 
-// A map object whose suspended word is non-zero is skipped by the world passes.
+// A map object whose suspended word is non-zero is skipped by the world passes. A pass over many
+// objects asks the map objects' service (WorldServices().objects) once and hands it in.
 bool IsSuspendedObject(CGameObject& object);
+bool IsSuspendedObject(CGameObject& object, IMapObjectServices& objects);
 
 // The map object an entry stands for (its host), or null when it has none.
 CMapObject* HostMapObject(CGameObject& entry);

@@ -5,6 +5,7 @@
 // for tooltips, and the table itself, which the controller's key handlers walk. The program binds the options store's bindings at start-up; the default
 // knows no shortcut.
 
+#include "core/app/program_context.h"
 #include "core/text/ref_string.h"
 
 #include <cstdint>
@@ -36,7 +37,6 @@ constexpr uint32_t OnRelease = 0x02;
 
 // The bindings in use; null restores the default.
 IShortcutKeys& ShortcutKeys();
-void SetShortcutKeys(IShortcutKeys* keys);
 
 // The tooltip line of the key bound to a command ("Key: Alt + F1"), empty when none is bound.
 CRefWString CommandShortcutText(int32_t command);

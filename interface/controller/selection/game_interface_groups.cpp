@@ -6,7 +6,6 @@
 // An active object keeps the number of the group it was last put in as its group byte (group
 // number + 1, 255 none). With "interface.UnitInOnlyOneGroup" set the byte is the object's only
 // membership; with it clear an object may sit in several groups and its byte names the last one.
-#include "core/app/service_seam.h"
 #include "interface/controller/game_interface.h"
 
 #include "interface/interface_host.h"
@@ -39,7 +38,7 @@ constexpr uint32_t kHideTunnelToggle = 0x40 | 0x800;
 constexpr CTypeMask kTargetPointUnit = 0x4300101;
 
 IViewJumpQueries g_defaultQueries;
-IViewJumpQueries* g_queries = &g_defaultQueries;
+const TServiceSlot<IViewJumpQueries> g_queriesSlot{"IViewJumpQueries", &g_defaultQueries};
 
 bool IsNumbered(int32_t n) { return n >= 0 && n < kNumberedLimit; }
 
@@ -105,8 +104,7 @@ CGameObject* NthLive(CObjectRefArray* list, int32_t n)
 
 } // namespace
 
-IViewJumpQueries& ViewJumpQueries() { return *g_queries; }
-void SetViewJumpQueries(IViewJumpQueries* queries) { g_queries = queries != nullptr ? queries : &g_defaultQueries; }
+IViewJumpQueries& ViewJumpQueries() { return g_queriesSlot.Get(); }
 
 // --- the view ----------------------------------------------------------------------------------
 
@@ -550,8 +548,3 @@ void CGameInterface::GoToThirdWorld()
     if (slot >= 0)
         ShowWorldInView(slot, -1, 0);
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_viewJumpQueriesSeam{"IViewJumpQueries", [] { return IsRealService(&ViewJumpQueries()); }};
-} // namespace

@@ -74,13 +74,12 @@ protected:
         bombing.numbers[BuildingValue::ReadyNotice] = -1;
         bombing.numbers[BuildingValue::AttackNotice] = 19;
         bombing.numbers[BuildingValue::StrikeCount] = 3;
-        previous = AirStrikeObjects();
-        AirStrikeObjects() = &strikes;
+        previous = ProgramContext().Bind<IAirStrikeObjects>(&strikes);
     }
     void TearDown() override
     {
-        AirStrikeObjects() = previous;
-        ActiveServices::Set(nullptr);
+        ProgramContext().Bind<IAirStrikeObjects>(previous);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
         owner->ReleaseLists();
         RemovePlayer(nullptr);
         BindPlayerServices(false);
@@ -203,7 +202,7 @@ TEST_F(StrikeBuildingsTest, BombingControlsOfATypeChargeTogetherAndOneStrikeRest
 TEST_F(StrikeBuildingsTest, AFlightThatCannotStartKeepsTheChargeAndAStartedOneIsPaid)
 {
     PayloadTypes types;
-    ActiveServices::Set(&types);
+    ProgramContext().Bind<CActiveWorld>(&types);
     CBuilding* bombing = Owned(kBombing, 20, 20);
     CBuilding* twin = Owned(kBombing, 40, 40);
     bombing->Data().state = 26;

@@ -63,7 +63,7 @@ protected:
         player = CreatePlayerObject(0, 0, 0, 16, 0, 0, nullptr);
         ASSERT_NE(player, nullptr);
         owner = player->GetWorldPlayer(0);
-        ActiveServices::Set(&supply);
+        ProgramContext().Bind<CActiveWorld>(&supply);
         supply.available = {kShell, kMissile};
         supply.money = 10000;
         GameRecord().tickCount = 1000;
@@ -99,7 +99,7 @@ protected:
             carrier->DropObjectLinks();
             carrier->Release();
         }
-        ActiveServices::Set(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
         owner->ReleaseLists();
         RemovePlayer(nullptr);
         BindBuildingServices(false);

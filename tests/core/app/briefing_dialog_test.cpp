@@ -30,13 +30,13 @@ class BriefingDialogTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetBriefingDialogOpener(&opener);
+        ProgramContext().Bind<IBriefingDialogOpener>(&opener);
         BriefingDialogState() = 0;
         BriefingPageIndex() = 3;
     }
     void TearDown() override
     {
-        SetBriefingDialogOpener(nullptr);
+        ProgramContext().Bind<IBriefingDialogOpener>(nullptr);
         BriefingDialogState() = 0;
         BriefingPageIndex() = 0;
     }
@@ -71,7 +71,7 @@ TEST_F(BriefingDialogTest, ADialogThatCannotOpenChangesNoState)
     EXPECT_EQ(opener.opened, 1);
     EXPECT_EQ(BriefingDialogState(), 0u);
     // Without any opener nothing opens either.
-    SetBriefingDialogOpener(nullptr);
+    ProgramContext().Bind<IBriefingDialogOpener>(nullptr);
     EXPECT_EQ(ShowBriefingDialog(1), 1);
     EXPECT_EQ(BriefingDialogState(), 0u);
 }

@@ -172,8 +172,8 @@ protected:
         GameRecord().state = eGameSingle;
         GameRecord().tickCount = 0;
         GameServices().pacing = &pacing;
-        SetInterfaceHost(&host);
-        SetControllerServices(&services);
+        ProgramContext().Bind<IInterfaceHost>(&host);
+        ProgramContext().Bind<IControllerServices>(&services);
         worlds[0] = EnterWorld(0, 0, 0, 64, 64);
         worlds[1] = EnterWorld(1, 64, 0, 64, 64);
         for (int i = 0; i < 3; ++i) {
@@ -189,8 +189,8 @@ protected:
         controller->SetWorldPlayer(nullptr, -1);
         GameRecord().interface = nullptr;
         controller->Release();
-        SetControllerServices(nullptr);
-        SetInterfaceHost(nullptr);
+        ProgramContext().Bind<IControllerServices>(nullptr);
+        ProgramContext().Bind<IInterfaceHost>(nullptr);
         PlayersTest::TearDown();
     }
     CWorldPlayer* Wp(int player, int world) { return players[player]->GetWorldPlayer(world); }
@@ -544,7 +544,7 @@ TEST_F(ControllerTickTest, AnAllianceRequestOpensItsDialogUntilTheRequestIsGone)
 TEST_F(ControllerTickTest, TheCurrentBuilderFollowsTheWorldPlayersBuilders)
 {
     CBuilderPage page;
-    SetControllerServices(&page);
+    ProgramContext().Bind<IControllerServices>(&page);
     controller->SetWorldPlayer(Wp(0, 0), -1);
     CWorldPlayer* wp = Wp(0, 0);
     CGameObject* first = MakeObject<CBuilder>(wp);
@@ -560,7 +560,7 @@ TEST_F(ControllerTickTest, TheCurrentBuilderFollowsTheWorldPlayersBuilders)
     wp->RemoveUnit(second, 0);
     EXPECT_EQ(controller->CurrentBuilder(0), nullptr);
     EXPECT_EQ(page.refreshes, 3);
-    SetControllerServices(&services);
+    ProgramContext().Bind<IControllerServices>(&services);
 }
 
 TEST_F(ControllerTickTest, AnObjectJoiningAPlatoonLeavesTheSelectionOrShowsSelected)
@@ -602,7 +602,7 @@ TEST_F(ControllerTickTest, ACompletedResearchPlaysOnlyAVideoThatExists)
 TEST_F(ControllerTickTest, ProductionChangesGoToTheFactoryThatMakesTheDesign)
 {
     CKindBuildings buildings;
-    PlayerBuildingServices::Set(&buildings);
+    ProgramContext().Bind<CPlayerBuildingServices>(&buildings);
     controller->SetWorldPlayer(Wp(0, 0), -1);
     CWorldPlayer* wp = Wp(0, 0);
     CUnitDesign air, ground;
@@ -624,7 +624,7 @@ TEST_F(ControllerTickTest, ProductionChangesGoToTheFactoryThatMakesTheDesign)
     EXPECT_EQ(wp->pendingOrders[0].command->GetNumber(), 304);
     EXPECT_EQ(wp->pendingOrders[0].command->m_parameter, 8);
     EXPECT_EQ(wp->pendingOrders[0].objects.GetCount(), 1);
-    PlayerBuildingServices::Set(nullptr);
+    ProgramContext().Bind<CPlayerBuildingServices>(nullptr);
 }
 
 } // namespace

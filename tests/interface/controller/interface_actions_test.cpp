@@ -43,14 +43,14 @@ protected:
     void SetUp() override
     {
         OrderStateTest::SetUp();
-        SetInterfaceHost(&m_host);
-        SetUnitDesignerFactory(&m_designers);
+        ProgramContext().Bind<IInterfaceHost>(&m_host);
+        ProgramContext().Bind<IUnitDesignerFactory>(&m_designers);
         m_second = Make(ClassId::Unit, kLocal, 12, 12);
     }
     void TearDown() override
     {
-        SetUnitDesignerFactory(nullptr);
-        SetInterfaceHost(nullptr);
+        ProgramContext().Bind<IUnitDesignerFactory>(nullptr);
+        ProgramContext().Bind<IInterfaceHost>(nullptr);
         OrderStateTest::TearDown();
     }
     // What one action did: the fakes' log, then the orders the world player queued.
@@ -217,7 +217,7 @@ TEST_F(InterfaceActionsTest, AKeyRunsTheFirstRowThatFiresForItAnActionOrACommand
         {7, OnPress, kC},                 // a unit command: its command button
         {10, OnPress, kD},                // a command the selection does not offer
     };
-    SetShortcutKeys(&table);
+    ProgramContext().Bind<IShortcutKeys>(&table);
     Select({m_unit, m_second});
     m_queries.offered = {7};
     Controller().AfterSelectionChange(0, 0, 0);
@@ -239,7 +239,7 @@ TEST_F(InterfaceActionsTest, AKeyRunsTheFirstRowThatFiresForItAnActionOrACommand
     // An offered command whose button is disabled leaves the key to the rows after it.
     TestAccess::CommandList(Controller())[0].stateB = 0;
     EXPECT_EQ(key(kC, 1), (V{"not taken"}));
-    SetShortcutKeys(&m_keys);
+    ProgramContext().Bind<IShortcutKeys>(&m_keys);
 }
 
 } // namespace

@@ -265,7 +265,7 @@ protected:
 
     void SetUp() override
     {
-        SetCursorObjectQueries(&m_queries);
+        ProgramContext().Bind<ICursorObjectQueries>(&m_queries);
         std::copy(FogPlane(0), FogPlane(0) + kFogCellCount, m_savedFog.begin());
         std::fill(FogPlane(0), FogPlane(0) + kFogCellCount, uint16_t(0xFFFC));
         std::fill(Planes().tileWord, Planes().tileWord + kPlaneTiles, 0u);
@@ -291,7 +291,7 @@ protected:
         m_controller = TRefPtr<CGameInterface>();
         SetWorldSlot(0, nullptr);
         std::copy(m_savedFog.begin(), m_savedFog.end(), FogPlane(0));
-        SetCursorObjectQueries(nullptr);
+        ProgramContext().Bind<ICursorObjectQueries>(nullptr);
     }
 
     CCursorObject* Make(CTypeMask id, int player, int tileX = 10, int tileY = 10)

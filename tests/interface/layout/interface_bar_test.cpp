@@ -225,11 +225,11 @@ TEST(InterfaceBar, TheTogglesShowTheirStateAndTheTooltipsFollowTheirSwitch)
                 return CRefWString(action == 7 && withPrefix ? u"Key: M" : u"");
             }
         } keys;
-        SetShortcutKeys(&keys);
+        ProgramContext().Bind<IShortcutKeys>(&keys);
         SBarFixture f;
         f.scope.state.flags &= ~kInterfacePanelShown;
         ASSERT_EQ(BuildInterfaceWindows(), 1);
-        SetShortcutKeys(nullptr);
+        ProgramContext().Bind<IShortcutKeys>(nullptr);
         const auto checked = [&](int32_t item) { return dynamic_cast<CButton*>(f.Item(item))->IsChecked() != 0; };
         EXPECT_TRUE(checked(BarItem::Map));
         EXPECT_FALSE(checked(BarItem::Panel));

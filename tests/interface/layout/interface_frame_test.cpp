@@ -43,12 +43,12 @@ struct SFrameScope : SViewportScope {
         input.SetInputActive(true);
         input.m_screenFactor = 8.0f; // a device pixel is a pixel
         SetInterfaceInput(&input);
-        SetShortcutKeys(&keys);
+        ProgramContext().Bind<IShortcutKeys>(&keys);
         PointAt(320, 240);
     }
     ~SFrameScope()
     {
-        SetShortcutKeys(nullptr);
+        ProgramContext().Bind<IShortcutKeys>(nullptr);
         SetInterfaceInput(nullptr);
     }
     void PointAt(int32_t x, int32_t y) { input.SetMousePosition(x * 8, y * 8); }

@@ -47,7 +47,7 @@ protected:
         SetPanelObjectQueries(&queries);
         SetPanelController(&controller);
         optionsSaved = PanelOptions();
-        SetShortcutKeys(&shortcuts);
+        ProgramContext().Bind<IShortcutKeys>(&shortcuts);
         for (int i = 0; i < 3; ++i)
             worldPlayers[i].playerIndex = i;
 
@@ -63,7 +63,7 @@ protected:
         SetPanelObjectQueries(nullptr);
         SetPanelController(nullptr);
         PanelOptions() = optionsSaved;
-        SetShortcutKeys(nullptr);
+        ProgramContext().Bind<IShortcutKeys>(nullptr);
         SetTranslateCallback(previousTranslate);
         PanelConsoleVariables() = consoleSaved;
     }

@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         OrderPathTest::SetUp();
-        SetOrderSession(&link);
+        ProgramContext().Bind<IOrderSession>(&link);
         GameRecord().interface = gi[0];
         gi[0]->AddRef();
         session = std::make_unique<CNetSession>([this] { return network.CreatePeer(); }, link);

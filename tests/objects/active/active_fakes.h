@@ -39,8 +39,8 @@ public:
     };
     std::map<const CGameObject*, Weapon> weapons;
 
-    FakeActiveWorld() { ActiveServices::Set(this); }
-    ~FakeActiveWorld() override { ActiveServices::Set(nullptr); }
+    FakeActiveWorld() { ProgramContext().Bind<CActiveWorld>(this); }
+    ~FakeActiveWorld() override { ProgramContext().Bind<CActiveWorld>(nullptr); }
 
     void Log(const std::string& line) { log.push_back(line); }
     bool Logged(const std::string& line) const

@@ -111,9 +111,9 @@ protected:
         ammo.numbers[6] = 5;
         ammo.numbers[7] = 1;
         services.AddRecord(kShieldTable | 2, "shield", "").numbers[0] = 1000;
-        UnitDesignRules::Set(&rules);
+        ProgramContext().Bind<CUnitDesignRules>(&rules);
     }
-    void TearDown() override { UnitDesignRules::Set(nullptr); }
+    void TearDown() override { ProgramContext().Bind<CUnitDesignRules>(nullptr); }
 
     static CUnitDesign Sample()
     {
@@ -342,7 +342,7 @@ TEST_F(UnitDesignTest, SetTakesTheDesignOfALiveObject)
     EXPECT_EQ(design.flags, 0x55u);
 
     // Without rules there is no shield; null resets to the empty design.
-    UnitDesignRules::Set(nullptr);
+    ProgramContext().Bind<CUnitDesignRules>(nullptr);
     CUnitDesign fresh(&chassis);
     EXPECT_EQ(fresh.shieldIndex, -1);
     EXPECT_EQ(fresh.parts[3][0], -1);

@@ -94,8 +94,8 @@ public:
 // Player numbers of the world players handed out by the line services.
 class PlayerNumbers : public CActiveWorld {
 public:
-    PlayerNumbers() { ActiveServices::Set(this); }
-    ~PlayerNumbers() override { ActiveServices::Set(nullptr); }
+    PlayerNumbers() { ProgramContext().Bind<CActiveWorld>(this); }
+    ~PlayerNumbers() override { ProgramContext().Bind<CActiveWorld>(nullptr); }
     int GetPlayerNumber(CWorldPlayer* player) override { return int(reinterpret_cast<uintptr_t>(player) - 0x1000); }
 };
 
@@ -116,8 +116,8 @@ public:
     int createFailures = 0; // creations that fail from now on
     bool placePieces = true;
 
-    FakeLineServices() { ObjectLineServices::Set(this); }
-    ~FakeLineServices() override { ObjectLineServices::Set(nullptr); }
+    FakeLineServices() { ProgramContext().Bind<CObjectLineServices>(this); }
+    ~FakeLineServices() override { ProgramContext().Bind<CObjectLineServices>(nullptr); }
 
     SLineTileRect GetWorldRect() override { return rect; }
     int GetViewportLayer() override { return viewportLayer; }

@@ -380,7 +380,7 @@ public:
 TEST_F(ObjectLineTest, WriterLineContents)
 {
     ShieldRules rules;
-    UnitDesignRules::Set(&rules);
+    ProgramContext().Bind<CUnitDesignRules>(&rules);
     lines.rect = {10, 20, 200, 220};
 
     // The writer rounds the heading to the nearest quarter turn.
@@ -418,7 +418,7 @@ TEST_F(ObjectLineTest, WriterLineContents)
     EXPECT_EQ(WriteMissionObjectLine(effect, 0, 0, &text), 0);
     EXPECT_EQ(text, "");
     effect->Release();
-    UnitDesignRules::Set(nullptr);
+    ProgramContext().Bind<CUnitDesignRules>(nullptr);
 }
 
 TEST_F(ObjectLineTest, LevelWrittenAndReadBackInAWorldAwayFromTheOrigin)

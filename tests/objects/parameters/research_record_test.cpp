@@ -70,9 +70,9 @@ public:
     CFakeRules(bool campaign, int32_t costDivisor, int32_t timeDivisor)
         : m_campaign(campaign), m_cost(costDivisor), m_time(timeDivisor)
     {
-        ResearchRules::Set(this);
+        ProgramContext().Bind<const CResearchRules>(this);
     }
-    ~CFakeRules() override { ResearchRules::Set(nullptr); }
+    ~CFakeRules() override { ProgramContext().Bind<const CResearchRules>(nullptr); }
     bool UsesCampaignValues() const override { return m_campaign; }
     int32_t GetCostDivisor() const override { return m_cost; }
     int32_t GetTimeDivisor() const override { return m_time; }

@@ -40,8 +40,8 @@ public:
     std::vector<std::string> talk;      // "event K to N at X,Y" and "voice K at X,Y"
     std::vector<std::string> refreshes; // "cx,cy,layer"
 
-    FakePlayers() { ActiveServices::Set(this); }
-    ~FakePlayers() override { ActiveServices::Set(nullptr); }
+    FakePlayers() { ProgramContext().Bind<CActiveWorld>(this); }
+    ~FakePlayers() override { ProgramContext().Bind<CActiveWorld>(nullptr); }
 
     int GetPlayerNumber(CWorldPlayer* p) override { return Of(p)->number; }
     uint16_t GetPlayerBit(CWorldPlayer* p) override { return uint16_t(1u << Of(p)->number); }
@@ -100,8 +100,8 @@ public:
     std::set<int> weathered;
     std::map<int, std::vector<CGameObject*>> lists;
 
-    FakeSightWorld() { SightWorld::Set(this); }
-    ~FakeSightWorld() override { SightWorld::Set(nullptr); }
+    FakeSightWorld() { ProgramContext().Bind<CSightWorld>(this); }
+    ~FakeSightWorld() override { ProgramContext().Bind<CSightWorld>(nullptr); }
 
     // Lists the object in its cell under the player number (15 for objects without an owner).
     void List(CMapObject& object, int playerNumber)

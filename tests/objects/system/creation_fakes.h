@@ -49,13 +49,13 @@ public:
 
     FakeScripts()
     {
-        UnitScriptSource::Set(this);
-        ScriptOptionRows::Set(this);
+        ProgramContext().Bind<CUnitScriptSource>(this);
+        ProgramContext().Bind<CScriptOptionRows>(this);
     }
     ~FakeScripts() override
     {
-        UnitScriptSource::Set(nullptr);
-        ScriptOptionRows::Set(nullptr);
+        ProgramContext().Bind<CUnitScriptSource>(nullptr);
+        ProgramContext().Bind<CScriptOptionRows>(nullptr);
     }
 
     SModule& Add(const SKey16& key)
@@ -146,8 +146,8 @@ private:
 class FakeCreationServices : public CCreationServices {
 public:
     int playerType = 0;
-    FakeCreationServices() { CreationServices::Set(this); }
-    ~FakeCreationServices() override { CreationServices::Set(nullptr); }
+    FakeCreationServices() { ProgramContext().Bind<CCreationServices>(this); }
+    ~FakeCreationServices() override { ProgramContext().Bind<CCreationServices>(nullptr); }
     int GetOwnerPlayerType(CWorldPlayer*) override { return playerType; }
     void SetObjectName(CGameObject*, const CRefWString& name) override
     {

@@ -42,7 +42,7 @@ TEST(ParameterSoundLibrary, ObjectsGetTheSetsOfTheirSoundPackRecords)
     FakeServices services; // the records
     SSoundData data;
     CParameterSoundLibrary library(data.sets);
-    ObjectServices::SetSoundLibrary(&library);
+    ProgramContext().Bind<CSoundLibrary>(&library);
     FakeRecord& record = services.records[0x80003];
     record.numbers = {{0, 3}};
     record.texts = {{1, "hum"}, {3, "missing"}};
@@ -78,5 +78,5 @@ TEST(ParameterSoundLibrary, ObjectsGetTheSetsOfTheirSoundPackRecords)
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->GetPackCount(), 0);
     none->Release();
-    ObjectServices::SetSoundLibrary(nullptr);
+    ProgramContext().Bind<CSoundLibrary>(nullptr);
 }

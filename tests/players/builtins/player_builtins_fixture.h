@@ -79,13 +79,13 @@ protected:
     {
         PlayersTest::SetUp();
         SetMissionManagerHandles(&handles);
-        m_previousPrinter = SetScreenTextPrinter(&printed);
-        SetPlayerScriptHost(&host);
+        m_previousPrinter = ProgramContext().Bind<IScreenTextPrinter>(&printed);
+        ProgramContext().Bind<IPlayerScriptHost>(&host);
     }
     void TearDown() override
     {
-        SetPlayerScriptHost(nullptr);
-        SetScreenTextPrinter(m_previousPrinter);
+        ProgramContext().Bind<IPlayerScriptHost>(nullptr);
+        ProgramContext().Bind<IScreenTextPrinter>(m_previousPrinter);
         SetMissionManagerHandles(nullptr);
         PlayersTest::TearDown();
     }

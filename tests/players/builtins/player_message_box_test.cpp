@@ -33,7 +33,7 @@ bool RecordBox(const char16_t* text)
 TEST(PlayerMessageBox, AnnouncementsGoToTheBoundBoxElseToTheScreenText)
 {
     CPrintedLines lines;
-    IScreenTextPrinter* previous = SetScreenTextPrinter(&lines);
+    IScreenTextPrinter* previous = ProgramContext().Bind<IScreenTextPrinter>(&lines);
     IPlayerScriptHost host;
     host.ShowMessageBox(u"unbound");
     EXPECT_EQ(lines.printed, "\nunbound");
@@ -48,5 +48,5 @@ TEST(PlayerMessageBox, AnnouncementsGoToTheBoundBoxElseToTheScreenText)
     EXPECT_EQ(lines.printed, "\nin a box\ndefeated");
 
     SetPlayerMessageBox(nullptr);
-    SetScreenTextPrinter(previous);
+    ProgramContext().Bind<IScreenTextPrinter>(previous);
 }

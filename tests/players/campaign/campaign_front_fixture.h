@@ -117,9 +117,9 @@ protected:
     void SetUp() override
     {
         PlayersTest::SetUp();
-        CampaignFront::SetViews(&views);
-        CampaignFront::SetScreens(&screens);
-        CampaignFront::SetSounds(&sounds);
+        ProgramContext().Bind<ICampaignViews>(&views);
+        ProgramContext().Bind<ICampaignScreens>(&screens);
+        ProgramContext().Bind<ICampaignSounds>(&sounds);
         GameServices().interface = &interfaces;
         GameRecord().state = eGameCampaign;
         // Races 0 and 2; race 1 is a gap in the table.
@@ -140,9 +140,9 @@ protected:
         // built-ins change the current profile.
         ParameterDatabase().Clear();
         CurrentProfile() = SPlayerProfile();
-        CampaignFront::SetViews(nullptr);
-        CampaignFront::SetScreens(nullptr);
-        CampaignFront::SetSounds(nullptr);
+        ProgramContext().Bind<ICampaignViews>(nullptr);
+        ProgramContext().Bind<ICampaignScreens>(nullptr);
+        ProgramContext().Bind<ICampaignSounds>(nullptr);
         PlayersTest::TearDown();
     }
 

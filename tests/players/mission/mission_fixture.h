@@ -47,7 +47,7 @@ protected:
     void SetUp() override
     {
         PlayersTest::SetUp();
-        m_previousPrinter = SetScreenTextPrinter(&screen);
+        m_previousPrinter = ProgramContext().Bind<IScreenTextPrinter>(&screen);
         SetMissionManagerHandles(&handles);
         BindMissionScripts(true);
         files.AddBuilt("Scripts\\Campaigns\\Mission.qso", "mission_calls");
@@ -60,7 +60,7 @@ protected:
         ScriptModuleCache().Free();
         BindMissionScripts(false);
         SetMissionManagerHandles(nullptr);
-        SetScreenTextPrinter(m_previousPrinter);
+        ProgramContext().Bind<IScreenTextPrinter>(m_previousPrinter);
         PlayersTest::TearDown();
     }
 

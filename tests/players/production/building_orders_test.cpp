@@ -120,13 +120,13 @@ protected:
         me->money = 100000;
         me->SetBuildingsFactoryMax(0, 10);
         here = me->GetWorldPlayer(0);
-        PlayerObjectServices::Set(&delivery);
-        PlayerBuildingServices::Set(&delivery);
+        ProgramContext().Bind<CPlayerObjectServices>(&delivery);
+        ProgramContext().Bind<CPlayerBuildingServices>(&delivery);
     }
     void TearDown() override
     {
-        PlayerBuildingServices::Set(nullptr);
-        PlayerObjectServices::Set(nullptr);
+        ProgramContext().Bind<CPlayerBuildingServices>(nullptr);
+        ProgramContext().Bind<CPlayerObjectServices>(nullptr);
         me->buildingOrders.clear();
         me->buildingPlacements.clear();
         RaceTable().Clear();

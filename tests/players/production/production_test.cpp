@@ -109,13 +109,13 @@ protected:
             me->SetUnitsFactoryMax(index, 10);
             me->SetUnitsReadyMax(index, 20);
         }
-        PlayerObjectServices::Set(&delivery);
-        UnitScriptSource::Set(&scripts);
+        ProgramContext().Bind<CPlayerObjectServices>(&delivery);
+        ProgramContext().Bind<CUnitScriptSource>(&scripts);
     }
     void TearDown() override
     {
-        UnitScriptSource::Set(nullptr);
-        PlayerObjectServices::Set(nullptr);
+        ProgramContext().Bind<CUnitScriptSource>(nullptr);
+        ProgramContext().Bind<CPlayerObjectServices>(nullptr);
         delivery.kept.clear();
         PlayersTest::TearDown();
     }

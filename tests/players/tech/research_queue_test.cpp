@@ -67,7 +67,7 @@ protected:
         PlayersTest::SetUp();
         LoadProgramDatabase(ResearchFile());
         BuildRaceTable();
-        ResearchRules::Set(&rules);
+        ProgramContext().Bind<const CResearchRules>(&rules);
         rules.timeDivisor = 3; // one minute = 400 ticks
         EnterWorld(0, 0, 0, 64, 64);
         me = EnterPlayer(1);
@@ -77,7 +77,7 @@ protected:
     }
     void TearDown() override
     {
-        ResearchRules::Set(nullptr);
+        ProgramContext().Bind<const CResearchRules>(nullptr);
         HiddenCommandState() = SHiddenCommandState{};
         RaceTable().Clear();
         StopParameterDatabase();

@@ -96,7 +96,7 @@ protected:
     {
         MissionTest::SetUp();
         GameRecord().interface = &board;
-        SetBriefingDialogOpener(&opener);
+        ProgramContext().Bind<IBriefingDialogOpener>(&opener);
         ResetBriefingDialogState();
         m_previousInterface = GameServices().interface;
         GameServices().interface = &views;
@@ -105,7 +105,7 @@ protected:
     {
         GameServices().interface = m_previousInterface;
         ResetBriefingDialogState();
-        SetBriefingDialogOpener(nullptr);
+        ProgramContext().Bind<IBriefingDialogOpener>(nullptr);
         GameRecord().interface = nullptr;
         MissionTest::TearDown();
     }

@@ -21,8 +21,8 @@ struct FakeBuilding {
 
 class FakeBuildings : public CPlayerBuildingServices {
 public:
-    FakeBuildings() { PlayerBuildingServices::Set(this); }
-    ~FakeBuildings() override { PlayerBuildingServices::Set(nullptr); }
+    FakeBuildings() { ProgramContext().Bind<CPlayerBuildingServices>(this); }
+    ~FakeBuildings() override { ProgramContext().Bind<CPlayerBuildingServices>(nullptr); }
 
     int GetBuildingKind(CGameObject* b) override { return data.count(b) ? data[b].kind : -1; }
     int IsActive(CGameObject* b) override { return data[b].active; }

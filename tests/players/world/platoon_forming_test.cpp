@@ -114,11 +114,11 @@ protected:
         me->race = 0;
         wp = me->GetWorldPlayer(0);
         other = EnterPlayer(2)->GetWorldPlayer(0);
-        PlayerObjectServices::Set(&platoons);
+        ProgramContext().Bind<CPlayerObjectServices>(&platoons);
     }
     void TearDown() override
     {
-        PlayerObjectServices::Set(nullptr);
+        ProgramContext().Bind<CPlayerObjectServices>(nullptr);
         for (CActive* object : platoons.everything)
             object->SetPlatoonRaw(nullptr);
         for (FakePlatoon* p : platoons.created) {

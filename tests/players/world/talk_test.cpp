@@ -100,7 +100,7 @@ protected:
         player.numbers[3 * 0] = 10;     // talk 0 pauses 10 s
         player.numbers[3 * 1 + 1] = -1; // talk 1 has no sign
         services.AddSoundSet(kTalkSounds);
-        SetTalkSounds(&sounds);
+        ProgramContext().Bind<ITalkSounds>(&sounds);
         GameRecord().tickCount = 1000;
 
         world0 = EnterWorld(0, 0, 0, 64, 64);
@@ -117,7 +117,7 @@ protected:
     void TearDown() override
     {
         shown->SetInterface(nullptr);
-        SetTalkSounds(nullptr);
+        ProgramContext().Bind<ITalkSounds>(nullptr);
         RaceTable().Clear();
         GameRecord().tickCount = 0;
         PlayersTest::TearDown();

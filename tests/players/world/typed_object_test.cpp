@@ -77,8 +77,8 @@ TClassRegistration<TFakeMade<kHolderClass>> s_holder;
 // Every unit script loads (the created object only needs one to exist).
 class AnyScripts : public CUnitScriptSource {
 public:
-    AnyScripts() { UnitScriptSource::Set(this); }
-    ~AnyScripts() override { UnitScriptSource::Set(nullptr); }
+    AnyScripts() { ProgramContext().Bind<CUnitScriptSource>(this); }
+    ~AnyScripts() override { ProgramContext().Bind<CUnitScriptSource>(nullptr); }
     CScriptModule* LoadModuleByKey(const SKey16&) override { return reinterpret_cast<CScriptModule*>(this); }
     void ReleaseModule(CScriptModule*) override {}
     bool IsModuleFile(const char*) override { return true; }

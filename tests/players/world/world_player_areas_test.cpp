@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         PlayersTest::SetUp();
-        ActiveServices::Set(&players);
+        ProgramContext().Bind<CActiveWorld>(&players);
         world = EnterWorld(0, 0, 0, 64, 64);
         me = EnterPlayer(0)->GetWorldPlayer(0);
         enemy = EnterPlayer(1)->GetWorldPlayer(0);
@@ -246,7 +246,7 @@ public:
 TEST_F(WorldPlayerAreasTest, TheInterfacesPlayerIsTheLocalOneAndItsUncoveredCellsAreRedrawn)
 {
     CPlayerActiveWorld& program = PlayerActiveWorld();
-    ActiveServices::Set(&program);
+    ProgramContext().Bind<CActiveWorld>(&program);
     ControllingInterface face;
     TileCountingMap map;
     IWorldMapServices* const oldMap = WorldServices().worldMap;

@@ -36,13 +36,13 @@ class FakeNeighbours : public CPlayerBuildingServices, public CPlayerObjectServi
 public:
     FakeNeighbours()
     {
-        PlayerBuildingServices::Set(this);
-        PlayerObjectServices::Set(this);
+        ProgramContext().Bind<CPlayerBuildingServices>(this);
+        ProgramContext().Bind<CPlayerObjectServices>(this);
     }
     ~FakeNeighbours() override
     {
-        PlayerBuildingServices::Set(nullptr);
-        PlayerObjectServices::Set(nullptr);
+        ProgramContext().Bind<CPlayerBuildingServices>(nullptr);
+        ProgramContext().Bind<CPlayerObjectServices>(nullptr);
     }
     int GetBuildingKind(CGameObject* b) override { return kinds.count(b) ? kinds[b] : -1; }
     CGameObject* GetHeldUnit(CGameObject* b) override { return held.count(b) ? held[b] : nullptr; }

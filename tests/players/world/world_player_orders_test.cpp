@@ -390,7 +390,7 @@ TEST_F(OrdersTest, DropsAreLaunchedAfterTheirTicksAndFinishedPlatoonsLeaveAtOnce
     worldPlayer.pendingDrops.Add({2, 2, {}, -1});
     worldPlayer.pendingDrops.Add({0, 3, {}, -1});
     FakePlatoons platoons;
-    PlayerObjectServices::Set(&platoons);
+    ProgramContext().Bind<CPlayerObjectServices>(&platoons);
     RecordingActive* finishing = MakeObject(&worldPlayer);
     RecordingActive* staying = MakeObject(&worldPlayer);
     worldPlayer.lists[4] = new CObjectRefArray();
@@ -414,7 +414,7 @@ TEST_F(OrdersTest, DropsAreLaunchedAfterTheirTicksAndFinishedPlatoonsLeaveAtOnce
     platoons.finishing = staying;
     worldPlayer.Tick(0);
     EXPECT_EQ(worldPlayer.lists[4], nullptr); // the last platoon took the list with it
-    PlayerObjectServices::Set(nullptr);
+    ProgramContext().Bind<CPlayerObjectServices>(nullptr);
 }
 
 } // namespace

@@ -51,13 +51,13 @@ protected:
         world = EnterWorld(1, 128, 64, 64, 64);
         me = EnterPlayer(0)->GetWorldPlayer(1);
         ASSERT_NE(me, nullptr);
-        PlayerObjectServices::Set(&objects);
-        PlayerBuildingServices::Set(&objects);
+        ProgramContext().Bind<CPlayerObjectServices>(&objects);
+        ProgramContext().Bind<CPlayerBuildingServices>(&objects);
     }
     void TearDown() override
     {
-        PlayerBuildingServices::Set(nullptr);
-        PlayerObjectServices::Set(nullptr);
+        ProgramContext().Bind<CPlayerBuildingServices>(nullptr);
+        ProgramContext().Bind<CPlayerObjectServices>(nullptr);
         PlayersTest::TearDown();
     }
     CWorth* Worth(int32_t price, int percent)

@@ -72,14 +72,13 @@ protected:
         carrier.numbers[StrikeCarrierValue::Capacity] = 3;
         carrier.numbers[StrikeCarrierValue::ApproachDistance] = 10;
         services.AddRecord(kNotACarrier, "Truck", "", int32_t(ClassId::Active)).numbers[StrikeCarrierValue::Capacity] = 3;
-        previous = AirStrikeObjects();
-        AirStrikeObjects() = &strikes;
-        ObjectServices::SetWorld(&factory);
+        previous = ProgramContext().Bind<IAirStrikeObjects>(&strikes);
+        ProgramContext().Bind<CObjectWorld>(&factory);
     }
     void TearDown() override
     {
-        ObjectServices::SetWorld(nullptr);
-        AirStrikeObjects() = previous;
+        ProgramContext().Bind<CObjectWorld>(nullptr);
+        ProgramContext().Bind<IAirStrikeObjects>(previous);
         me->ReleaseLists();
         PlayersTest::TearDown();
     }

@@ -29,8 +29,8 @@ struct TransportBuilding {
 
 class TransportBuildings : public CPlayerBuildingServices {
 public:
-    TransportBuildings() { PlayerBuildingServices::Set(this); }
-    ~TransportBuildings() override { PlayerBuildingServices::Set(nullptr); }
+    TransportBuildings() { ProgramContext().Bind<CPlayerBuildingServices>(this); }
+    ~TransportBuildings() override { ProgramContext().Bind<CPlayerBuildingServices>(nullptr); }
     int GetBuildingKind(CGameObject* b) override { return data.count(b) ? data[b].kind : -1; }
     int IsActive(CGameObject* b) override { return data.count(b) ? data[b].active : 0; }
     int GetTransportMarks(CGameObject* b) override { return data.count(b) ? data[b].marks : 0; }
@@ -284,11 +284,11 @@ protected:
         EnterWorld(1, 64, 0, 64, 64);
         there = me->GetWorldPlayer(1);
         ASSERT_NE(there, nullptr);
-        PlayerObjectServices::Set(&recorder);
+        ProgramContext().Bind<CPlayerObjectServices>(&recorder);
     }
     void TearDown() override
     {
-        PlayerObjectServices::Set(nullptr);
+        ProgramContext().Bind<CPlayerObjectServices>(nullptr);
         MissionManager().Reset();
         there->ReleaseLists();
         WorldPlayerTransportTest::TearDown();

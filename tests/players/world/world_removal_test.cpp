@@ -198,13 +198,13 @@ class RecordingNeighbours : public CPlayerBuildingServices, public CPlayerObject
 public:
     RecordingNeighbours()
     {
-        PlayerBuildingServices::Set(this);
-        PlayerObjectServices::Set(this);
+        ProgramContext().Bind<CPlayerBuildingServices>(this);
+        ProgramContext().Bind<CPlayerObjectServices>(this);
     }
     ~RecordingNeighbours() override
     {
-        PlayerBuildingServices::Set(nullptr);
-        PlayerObjectServices::Set(nullptr);
+        ProgramContext().Bind<CPlayerBuildingServices>(nullptr);
+        ProgramContext().Bind<CPlayerObjectServices>(nullptr);
     }
     int GetBuildingKind(CGameObject* b) override { return kinds.count(b) ? kinds[b] : -1; }
     CGameObject* GetHeldUnit(CGameObject* b) override { return held.count(b) ? held[b] : nullptr; }

@@ -20,11 +20,11 @@ protected:
         probe.ClearCalls();
         ClearScreenText();
         printStart = ScreenTextCursor();
-        previousPrinter = SetScreenTextPrinter(&printer);
+        previousPrinter = ProgramContext().Bind<IScreenTextPrinter>(&printer);
     }
     void TearDown() override
     {
-        SetScreenTextPrinter(previousPrinter);
+        ProgramContext().Bind<IScreenTextPrinter>(previousPrinter);
         TextureVariables() = STextureVariables{};
         for (CTexture* t : textures)
             t->Release();

@@ -121,7 +121,7 @@ protected:
     void SetUp() override
     {
         DeleteAllCellLists();
-        ObjectServices::SetWorld(&m_objectWorld);
+        ProgramContext().Bind<CObjectWorld>(&m_objectWorld);
         InitVisitCounters();
         WorldServices().objects = &m_shapes;
         m_savedCamera = Cameras().current;
@@ -156,7 +156,7 @@ protected:
         DeleteAllCellLists();
         for (CGameObject* o : m_owned)
             o->Release();
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         ResetWorldServices();
         Cameras().current = m_savedCamera;
         Cameras().currentView = m_savedView;
@@ -730,7 +730,7 @@ protected:
     {
         for (CGameObject* o : m_marked)
             o->Release();
-        PlayerBuildingServices::Set(nullptr);
+        ProgramContext().Bind<CPlayerBuildingServices>(nullptr);
         ObjectPassesTest::TearDown();
     }
     CMarkedObject& Unit(float x = 34.0f, float y = 20.0f, uint32_t classId = ClassId::Unit)
@@ -1140,7 +1140,7 @@ TEST_F(SelectionMarksTest, AMarkIsCutToItsView)
 TEST_F(SelectionMarksTest, ALinkedBuildingIsMarkedThroughTheUnitItHolds)
 {
     CLinkedBuildings buildings;
-    PlayerBuildingServices::Set(&buildings);
+    ProgramContext().Bind<CPlayerBuildingServices>(&buildings);
     // (A test object has no template: its reference -1 is not the first of a type.)
     CMarkedObject& building = Unit(30.0f, 20.0f, ClassId::Building);
     CMarkedObject& held = Unit();

@@ -176,7 +176,7 @@ protected:
         InstallSkins();
         GameServices().pacing = &pacing;
         GameRecord().state = eGameSingle;
-        SetInterfaceHost(&host);
+        ProgramContext().Bind<IInterfaceHost>(&host);
 
         EnterWorld(0, 0, 0, 64, 64);
         player = EnterPlayer(0);
@@ -196,7 +196,7 @@ protected:
         GameRecord().interface = nullptr;
         controller->Release();
         GameSessionFlags() = 0;
-        SetInterfaceHost(nullptr);
+        ProgramContext().Bind<IInterfaceHost>(nullptr);
         SetTranslateCallback(previousTranslate);
         PanelOptions() = optionsSaved;
         PanelConsoleVariables() = consoleSaved;

@@ -192,7 +192,7 @@ TEST_F(DesignerDialogTest, TheShieldItemNeedsAShieldOfTheChassisTableOrOneChosen
 // factory that makes it.
 TEST_F(DesignerDialogTest, AnAddedDesignReachesTheDesignListItsPageAndProduction)
 {
-    SetUnitDesignerFactory(&factory);
+    ProgramContext().Bind<IUnitDesignerFactory>(&factory);
     controller->OpenUnitDesigner();
     IScreenDialog* screen = controller->ShownScreenDialog();
     ASSERT_NE(screen, nullptr);
@@ -220,18 +220,18 @@ TEST_F(DesignerDialogTest, AnAddedDesignReachesTheDesignListItsPageAndProduction
         int GetBuildingKind(CGameObject* building) override { return building == factory ? 15 : -1; }
         CGameObject* factory = nullptr;
     } buildings;
-    PlayerBuildingServices::Set(&buildings);
+    ProgramContext().Bind<CPlayerBuildingServices>(&buildings);
     buildings.factory = Bare();
     WorldPlayer()->AddBuilding(buildings.factory, 0);
     controller->ChangeProduction(listed.designNumber, 1);
     ASSERT_EQ(WorldPlayer()->pendingOrders.size(), 1u);
     EXPECT_EQ(WorldPlayer()->pendingOrders[0].command->GetNumber(), 303);
     EXPECT_EQ(WorldPlayer()->pendingOrders[0].command->m_parameter, listed.designNumber);
-    PlayerBuildingServices::Set(nullptr);
+    ProgramContext().Bind<CPlayerBuildingServices>(nullptr);
 
     screen->Close(-1);
     EXPECT_EQ(controller->ShownScreenDialog(), nullptr);
-    SetUnitDesignerFactory(nullptr);
+    ProgramContext().Bind<IUnitDesignerFactory>(nullptr);
 }
 
 TEST_F(DesignerDialogTest, TheSameEquipmentIsListedOnceAndOnlyANewNameIsSent)
@@ -395,8 +395,8 @@ TEST_F(DesignerDialogTest, TheDesignPagesDrawTheirDesigns)
 TEST_F(DesignerDialogTest, TheConstructionKeyOpensTheDesignerAndEscapeClosesIt)
 {
     CShortcutKeysService keys;
-    SetShortcutKeys(&keys);
-    SetUnitDesignerFactory(&factory);
+    ProgramContext().Bind<IShortcutKeys>(&keys);
+    ProgramContext().Bind<IUnitDesignerFactory>(&factory);
     constexpr uint32_t kF1 = 0x3B;
     host.mask = 0x02;
     EXPECT_EQ(controller->OnKeyDown(kF1, 0), 1);
@@ -417,8 +417,8 @@ TEST_F(DesignerDialogTest, TheConstructionKeyOpensTheDesignerAndEscapeClosesIt)
     EXPECT_EQ(controller->ShownScreenDialog(), nullptr);
     EXPECT_EQ(controller->OnKeyDown(kF1, 0), 1);
     EXPECT_EQ(controller->ShownScreenDialog(), nullptr) << "a session waits for every player's information";
-    SetUnitDesignerFactory(nullptr);
-    SetShortcutKeys(nullptr);
+    ProgramContext().Bind<IUnitDesignerFactory>(nullptr);
+    ProgramContext().Bind<IShortcutKeys>(nullptr);
 }
 
 } // namespace

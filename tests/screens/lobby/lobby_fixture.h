@@ -99,7 +99,7 @@ protected:
     {
         ControlsTest::SetUp();
         m_previousCallback = SetTranslateCallback(&TranslateLookup);
-        SetLobbyScreens(&screens);
+        ProgramContext().Bind<CLobbyScreens>(&screens);
         screens.SetCurrent(screens.MakeClient());
     }
     void TearDown() override
@@ -111,7 +111,7 @@ protected:
         screens.SetCurrent(nullptr);
         screens.ClearCandidates();
         screens.ReleaseRetired();
-        SetLobbyScreens(nullptr);
+        ProgramContext().Bind<CLobbyScreens>(nullptr);
         Translations().Clear();
         SetTranslateCallback(m_previousCallback);
         ControlsTest::TearDown();

@@ -46,8 +46,8 @@ public:
 TClassRegistration<Commandable> s_commandable;
 
 struct UnitScriptModules : ::testing::Test {
-    UnitScriptModules() { UnitScriptSource::Set(&ScriptUnitModules()); }
-    ~UnitScriptModules() override { UnitScriptSource::Set(nullptr); }
+    UnitScriptModules() { ProgramContext().Bind<CUnitScriptSource>(&ScriptUnitModules()); }
+    ~UnitScriptModules() override { ProgramContext().Bind<CUnitScriptSource>(nullptr); }
 
     // The built test module "instance_calls" registered under `key` as `name` (its file is the
     // plain header of signature, flags and key, then the body).

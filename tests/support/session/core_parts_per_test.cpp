@@ -4,9 +4,12 @@
 #include "core/app/game_session_parts.h"
 #include "core/containers/tables.h"
 
+#include "core/app/program_context.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -14,6 +17,8 @@ class CSessionPartsPerTest : public testing::EmptyTestEventListener {
 public:
     void OnTestStart(const testing::TestInfo&) override
     {
+        m_context = std::make_unique<CProgramContext>();
+        m_contextScope.emplace(*m_context);
         m_parts = std::make_unique<CGameSessionParts>();
         SetCurrentGameSessionParts(m_parts.get());
         m_random = std::make_unique<SRandomStates>();
@@ -25,9 +30,14 @@ public:
         m_random.reset();
         m_parts.reset();
         SetCurrentGameSessionParts(nullptr);
+        m_contextScope.reset();
+        m_context.reset();
     }
 
 private:
+    // The test's own program context: what it binds goes with it.
+    std::unique_ptr<CProgramContext> m_context;
+    std::optional<CProgramContextScope> m_contextScope;
     std::unique_ptr<CGameSessionParts> m_parts;
     std::unique_ptr<SRandomStates> m_random;
 };

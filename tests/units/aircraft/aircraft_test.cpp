@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         PlayersTest::SetUp();
-        ObjectServices::SetWorld(&cells);
+        ProgramContext().Bind<CObjectWorld>(&cells);
         world = EnterWorld(0, 0, 0, 64, 64);
         owner = EnterPlayer(0)->GetWorldPlayer(0);
         ASSERT_NE(owner, nullptr);
@@ -58,7 +58,7 @@ protected:
                 object.OnStage(0);
         });
         owner->ReleaseLists();
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         PlayersTest::TearDown();
     }
     template <class T>

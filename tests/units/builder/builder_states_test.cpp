@@ -154,7 +154,7 @@ TEST_F(BuilderTest, NoWallIsLaidInABuildingsArea)
     struct CArea : CBuilderBuildings {
         int IsTileInBuildingArea(int x, int y, int layer) override { return x == 11 && y == 10 && layer == 0; }
     } area;
-    BuilderBuildings::Set(&area);
+    ProgramContext().Bind<CBuilderBuildings>(&area);
     CBuilderUnit* builder = Make(10, 10);
     builder->SetBuildJobKind(BuildJob::Wall);
     EXPECT_EQ(builder->AddBuildPoint(11, 10, 0), 0);
@@ -162,7 +162,7 @@ TEST_F(BuilderTest, NoWallIsLaidInABuildingsArea)
     EXPECT_EQ(builder->IsJobTileUsable(BuildJob::Wall, 11, 10, 0, 1, 1), 0);
     EXPECT_EQ(builder->IsJobTileUsable(BuildJob::Road, 11, 10, 0, 1, 1), 1);
     EXPECT_EQ(builder->IsJobTileUsable(BuildJob::Wall, 11, 11, 0, 1, 1), 1);
-    BuilderBuildings::Set(nullptr);
+    ProgramContext().Bind<CBuilderBuildings>(nullptr);
 }
 
 TEST_F(BuilderTest, AWallPieceWithASiteStartsOnAnyMoney)

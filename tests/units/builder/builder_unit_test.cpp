@@ -172,7 +172,7 @@ TEST_F(BuilderTest, OnlyAnAlliedNewOwnerKeepsTheJob)
     CWorldPlayer* other = new CWorldPlayer;
     allies.ally = ally;
     allies.other = other;
-    ActiveServices::Set(&allies);
+    ProgramContext().Bind<CActiveWorld>(&allies);
     CBuilderUnit* builder = Make(19, 11);
     builder->SetOwner(owner);
     StartTrench(builder);
@@ -181,7 +181,7 @@ TEST_F(BuilderTest, OnlyAnAlliedNewOwnerKeepsTheJob)
     builder->ChangeOwner(other);
     EXPECT_EQ(builder->GetJobKind(), BuildJob::None);
     builder->SetOwner(nullptr);
-    ActiveServices::Set(&players);
+    ProgramContext().Bind<CActiveWorld>(&players);
     for (CWorldPlayer* player : {owner, ally, other})
         player->Release();
 }

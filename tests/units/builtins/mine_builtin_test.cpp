@@ -70,19 +70,19 @@ protected:
     {
         EffectTest::SetUp();
         BindWeaponClassServices();
-        ActiveServices::Set(&fakes);
+        ProgramContext().Bind<CActiveWorld>(&fakes);
         foe.number = 2;
         fakes.scriptPlayer = &foe;
         Record(0x00090000, "mine", ClassId::Mine);
         Record(0x00050000, "tank", ClassId::Unit);
         BindUnitServices(&handles);
-        previous = SetScreenTextPrinter(&printer);
+        previous = ProgramContext().Bind<IScreenTextPrinter>(&printer);
     }
     void TearDown() override
     {
-        SetScreenTextPrinter(previous);
+        ProgramContext().Bind<IScreenTextPrinter>(previous);
         BindUnitServices(nullptr);
-        ActiveServices::Set(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
         EffectTest::TearDown();
     }
     uint32_t Call(uint32_t receiver, int x, int y, int layer, const std::string& type)

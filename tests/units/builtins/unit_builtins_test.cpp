@@ -439,8 +439,8 @@ TEST_F(UnitBuiltinsTest, NeedsResupplyAsksTheWeaponsAndTheStoreOfStoreCarriers)
     auto* carrierGun = new ClassedEquipment(ClassId::Weapon);
     ASSERT_EQ(plain->MountObject(gun, 0, 0), 1);
     ASSERT_EQ(carrier->MountObject(carrierGun, 0, 0), 1);
-    UnitScriptWorld::Set(&storeWorld);
-    ActiveServices::Set(&ammoWorld);
+    ProgramContext().Bind<CUnitScriptWorld>(&storeWorld);
+    ProgramContext().Bind<CActiveWorld>(&ammoWorld);
     struct Case {
         bool weaponShort;
         int storeShort;
@@ -458,8 +458,8 @@ TEST_F(UnitBuiltinsTest, NeedsResupplyAsksTheWeaponsAndTheStoreOfStoreCarriers)
         EXPECT_EQ(Call(173, carrier), c.carrier)
             << "weapon short " << c.weaponShort << ", store short " << c.storeShort;
     }
-    ActiveServices::Set(nullptr);
-    UnitScriptWorld::Set(nullptr);
+    ProgramContext().Bind<CActiveWorld>(nullptr);
+    ProgramContext().Bind<CUnitScriptWorld>(nullptr);
     for (CGameObject* object :
          {static_cast<CGameObject*>(gun), static_cast<CGameObject*>(carrierGun), static_cast<CGameObject*>(carrier)})
         object->Release();

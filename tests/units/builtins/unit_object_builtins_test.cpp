@@ -281,7 +281,7 @@ TEST_F(UnitObjectBuiltinsTest, TrainsAnswerTheirRunState)
 {
     Trains trains;
     CUnitScriptWorld* previous = &UnitScriptWorld::Get();
-    UnitScriptWorld::Set(&trains);
+    ProgramContext().Bind<CUnitScriptWorld>(&trains);
     auto* engine = new TrainCar;
     for (int state = 0; state <= 5; ++state) {
         engine->state = state;
@@ -311,7 +311,7 @@ TEST_F(UnitObjectBuiltinsTest, TrainsAnswerTheirRunState)
                                   Hex(Word(static_cast<CRefPersistent*>(dead))) + ")->StopMoving()");
     dead->Release();
     engine->Release();
-    UnitScriptWorld::Set(previous);
+    ProgramContext().Bind<CUnitScriptWorld>(previous);
 }
 
 } // namespace

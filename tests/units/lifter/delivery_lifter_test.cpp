@@ -220,13 +220,13 @@ protected:
     void SetUp() override
     {
         DeliveryLifterTest::SetUp();
-        LifterBuildings::Set(&buildings);
+        ProgramContext().Bind<CLifterBuildings>(&buildings);
         computer = new FakeComputer;
         own->aiPlayer = computer; // the world player holds it
     }
     void TearDown() override
     {
-        LifterBuildings::Set(nullptr);
+        ProgramContext().Bind<CLifterBuildings>(nullptr);
         DeliveryLifterTest::TearDown();
     }
     // A new building for (20, 30) at heading 64, from the north.
@@ -656,13 +656,13 @@ TEST_F(DeliveryLifterTest, ThePlayersDeliveriesGoThroughTheLifter)
     EXPECT_EQ(collector->GetDeliveryMode(), DeliveryMode::CollectUnit);
     // The building transporter: a new building of the template, brought to its place.
     FakeBuildings buildings(this);
-    LifterBuildings::Set(&buildings);
+    ProgramContext().Bind<CLifterBuildings>(&buildings);
     CDeliveryLifter* carrier = MakeDeliveryLifter();
     EXPECT_EQ(objects.DeliverBuildingByCarrier(tank, 20, 30, 0, 64, kTankRef, 0, nullptr, 0, 1), 0) << "not a lifter";
     EXPECT_EQ(objects.DeliverBuildingByCarrier(carrier, 20, 30, 0, 64, kTankRef, 0, nullptr, 0, 1), 1);
     EXPECT_EQ(carrier->GetDeliveryMode(), DeliveryMode::DeliverBuilding);
     EXPECT_NE(carrier->GetCarriedObject(), nullptr);
-    LifterBuildings::Set(nullptr);
+    ProgramContext().Bind<CLifterBuildings>(nullptr);
     BindUnitServices(nullptr);
 }
 
@@ -692,9 +692,9 @@ TEST_F(DeliveryLifterTest, SavedDeliveryLiftersKeepTheirErrandAndLoadWholeOrNotA
     CDeliveryLifter* builder = MakeDeliveryLifter();
     CUnit* parent = Place<CUnit>(kTankRef, own, 44, 40);
     FakeBuildings buildings(this);
-    LifterBuildings::Set(&buildings);
+    ProgramContext().Bind<CLifterBuildings>(&buildings);
     ASSERT_EQ(builder->StartBuildingDelivery(42, 42, 0, 128, kTankRef, 0, parent, 0, 0), 1);
-    LifterBuildings::Set(nullptr);
+    ProgramContext().Bind<CLifterBuildings>(nullptr);
     ASSERT_EQ(builder->AreMarkersPresent(), 1);
     const std::vector<testsupport::Bytes> seeds = {bytes, objecttest::SaveObject(collector),
                                                    objecttest::SaveObject(builder)};

@@ -342,7 +342,7 @@ TEST_F(UnitFall, SelfDestructionAndLeaveRequestsEndTheTick)
         int losses = 0;
         void CountLoss(CWorldPlayer*, CGameObject*) override { ++losses; }
     } losses;
-    UnitPlayerServices::Set(&losses);
+    ProgramContext().Bind<CUnitPlayerServices>(&losses);
     CUnit* unit = MakeUnit();
     unit->SetMaxHitPoints(80);
     unit->SetHitPoints(80);
@@ -354,7 +354,7 @@ TEST_F(UnitFall, SelfDestructionAndLeaveRequestsEndTheTick)
     EXPECT_EQ(unit->BeforeTick(), 0);
     EXPECT_EQ(unit->GetHitPoints(), 0);
     EXPECT_EQ(losses.losses, 1);
-    UnitPlayerServices::Set(nullptr);
+    ProgramContext().Bind<CUnitPlayerServices>(nullptr);
 }
 
 } // namespace

@@ -33,14 +33,14 @@ class MakeWay : public UnitTest {
 protected:
     MakeWay()
     {
-        ObjectServices::SetWorld(&m_objects);
+        ProgramContext().Bind<CObjectWorld>(&m_objects);
         OpenAllMoves();
     }
     ~MakeWay() override
     {
         for (CUnit* unit : m_placed)
             unit->OnStage(2);
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         DeleteAllCellLists();
     }
     static void OpenAllMoves()

@@ -60,8 +60,8 @@ protected:
     void SetUp() override
     {
         RouteTest::SetUp();
-        ActiveServices::Set(&m_active);
-        SightWorld::Set(&m_wide);
+        ProgramContext().Bind<CActiveWorld>(&m_active);
+        ProgramContext().Bind<CSightWorld>(&m_wide);
         m_services.AddRecord(kPlatoonRef, "Platoon", "m", int32_t(ClassId::Platoon));
         AddUnitTemplate(kBoat, 0x11);
         m_player.playerType = 2;
@@ -75,7 +75,7 @@ protected:
             p->DropObjectLinks();
             p->Release();
         }
-        ActiveServices::Set(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
         RouteTest::TearDown();
     }
 

@@ -57,8 +57,8 @@ protected:
         }
         own = players[0]->GetWorldPlayer(0);
         foe = players[1]->GetWorldPlayer(0);
-        ActiveServices::Set(&sides);
-        SightWorld::Set(&cells);
+        ProgramContext().Bind<CActiveWorld>(&sides);
+        ProgramContext().Bind<CSightWorld>(&cells);
         sides.bits = {{own, 0x1}, {foe, 0x2}};
         sides.friends = {{own, 0x1}, {foe, 0x2}};
         sides.enemies = {{own, 0x2}, {foe, 0x1}};
@@ -75,8 +75,8 @@ protected:
         for (CUnit* unit : made)
             unit->Release();
         made.clear();
-        SightWorld::Set(nullptr);
-        ActiveServices::Set(nullptr);
+        ProgramContext().Bind<CSightWorld>(nullptr);
+        ProgramContext().Bind<CActiveWorld>(nullptr);
         for (CWorldPlayer* p : {own, foe})
             p->ReleaseLists();
         RemovePlayer(nullptr);

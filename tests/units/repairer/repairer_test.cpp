@@ -337,7 +337,7 @@ TEST_F(RepairerTest, AnUpgradeRaisesTheShieldLevelTheOwnerCanBuy)
     } technology;
     technology.bits = sides.bits;
     technology.friends = sides.friends;
-    ActiveServices::Set(&technology);
+    ProgramContext().Bind<CActiveWorld>(&technology);
     constexpr int32_t kShields = 0xA0000;
     Record(kShields, "Shield1", 0).numbers[0] = 100;
     services.records[kShields].numbers[1] = 40;
@@ -362,7 +362,7 @@ TEST_F(RepairerTest, AnUpgradeRaisesTheShieldLevelTheOwnerCanBuy)
     EXPECT_EQ(tank->GetMaxShieldPoints(), 90);
     EXPECT_EQ(technology.money, 800) << "the difference of the two levels' prices";
     EXPECT_FALSE(r->CanUpgrade(tank)) << "at the highest level";
-    ActiveServices::Set(&sides);
+    ProgramContext().Bind<CActiveWorld>(&sides);
 }
 
 // --- the interface ----------------------------------------------------------------------------------------

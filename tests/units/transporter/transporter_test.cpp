@@ -92,7 +92,7 @@ public:
     void SetUp() override
     {
         PlayersTest::SetUp();
-        ObjectServices::SetWorld(&cells);
+        ProgramContext().Bind<CObjectWorld>(&cells);
         world = EnterWorld(0, 0, 0, 128, 128);
         player = EnterPlayer(0);
         owner = player->GetWorldPlayer(0);
@@ -119,11 +119,11 @@ public:
         base.approach = At(64 * 256 + 128, 61 * 256 + 128);
         base.runwayHeading = 0;
         base.landingTurn = 64;
-        TransporterBaseLink::Set(&base);
+        ProgramContext().Bind<CTransporterBaseLink>(&base);
     }
     void TearDown() override
     {
-        TransporterBaseLink::Set(nullptr);
+        ProgramContext().Bind<CTransporterBaseLink>(nullptr);
         base.stationed = TRefPtr<CGameObject>();
         base.waiting = TRefPtr<CGameObject>();
         base.received.clear();
@@ -134,7 +134,7 @@ public:
         }
         player->delayedActions.clear();
         owner->ReleaseLists();
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         PlayersTest::TearDown();
     }
     CTransporter* MakeTransporter(int32_t role = CTransporter::kRoleAirport)

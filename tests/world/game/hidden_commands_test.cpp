@@ -64,7 +64,7 @@ protected:
     {
         GameTest::SetUp();
         GameServices().interface = &cursor;
-        SetHiddenCommandTargets(&targets);
+        ProgramContext().Bind<IHiddenCommandTargets>(&targets);
         ResetHiddenCommandState();
         Console().SetOutput([this](const char16_t* text) { output += ToNarrowString(text).GetText(); });
         if (Console().FindEntry("Test.Enable") < 0) {
@@ -86,7 +86,7 @@ protected:
     {
         Console().ClearOutput();
         ResetHiddenCommandState();
-        SetHiddenCommandTargets(nullptr);
+        ProgramContext().Bind<IHiddenCommandTargets>(nullptr);
         GameTest::TearDown();
     }
     // The command's result as the console printed it.
@@ -208,7 +208,7 @@ TEST_F(HiddenCommandsTest, AreaCommandsActAtTheCursorKeptInsideTheWorld)
     EXPECT_EQ(local->militaryUnitsLimit.limit, 12);
 
     // Without the player subsystem's area operations the commands say they did nothing.
-    SetHiddenCommandTargets(nullptr);
+    ProgramContext().Bind<IHiddenCommandTargets>(nullptr);
     EXPECT_EQ(Run("Test.KillAll"), 0);
 }
 

@@ -20,11 +20,11 @@ protected:
     void SetUp() override
     {
         std::copy(GameTuningValues(), GameTuningValues() + 5, kept.begin());
-        ResearchRules::Set(&GameResearchRules());
+        ProgramContext().Bind<const CResearchRules>(&GameResearchRules());
     }
     void TearDown() override
     {
-        ResearchRules::Set(nullptr);
+        ProgramContext().Bind<const CResearchRules>(nullptr);
         UnbindResearchBuiltins();
         std::copy(kept.begin(), kept.end(), GameTuningValues());
     }

@@ -269,13 +269,13 @@ TEST_F(MissionsTest, CampaignListTakesModulesOfKinds14And18Sorted)
             return std::string(name) == (list == 0 ? "GammaDisabled" : "Zeta");
         }
     } profile;
-    SetCampaignProfile(&profile);
+    ProgramContext().Bind<ICampaignProfile>(&profile);
     ListCampaigns("", &list);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_FALSE(list[0].disabled) << "listed in neither: as its name says";
     EXPECT_FALSE(list[1].disabled);
     EXPECT_TRUE(list[2].disabled);
-    SetCampaignProfile(nullptr);
+    ProgramContext().Bind<ICampaignProfile>(nullptr);
     ResetGameServices();
 }
 
@@ -298,11 +298,11 @@ TEST(CampaignStates, TheProfileListsMarkTheCampaigns)
     MarkCampaignStates(names, &states);
     EXPECT_EQ(states, (std::vector<int>{5, -1, -1})) << "no profile lists anything";
 
-    SetCampaignProfile(&profile);
+    ProgramContext().Bind<ICampaignProfile>(&profile);
     states = {5, 5, 5};
     MarkCampaignStates(names, &states);
     EXPECT_EQ(states, (std::vector<int>{0, 5, 1}));
-    SetCampaignProfile(nullptr);
+    ProgramContext().Bind<ICampaignProfile>(nullptr);
 }
 
 } // namespace

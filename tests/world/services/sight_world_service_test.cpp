@@ -18,11 +18,11 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        ObjectServices::SetWorld(&objectWorld);
+        ProgramContext().Bind<CObjectWorld>(&objectWorld);
     }
     void TearDown() override
     {
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         WorldTest::TearDown();
     }
 

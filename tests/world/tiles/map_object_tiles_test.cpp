@@ -26,14 +26,14 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        ObjectServices::SetWorld(&service);
+        ProgramContext().Bind<CObjectWorld>(&service);
         mesh = &services.AddMesh("shape");
         services.AddRecord(kTemplate, "shape", "shape", ClassId::MapObject);
         world.rect = {0, 0, 64, 64};
     }
     void TearDown() override
     {
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         WorldTest::TearDown();
     }
     // An object of the test template at a tile (not listed in the cells).

@@ -209,9 +209,9 @@ protected:
     {
         if (GetCommandInfoTable().GetCount() == 0)
             BuildCommandInfoTable();
-        SetCursorObjectQueries(&m_queries);
-        SetControllerServices(&m_panels);
-        SetShortcutKeys(&m_keys);
+        ProgramContext().Bind<ICursorObjectQueries>(&m_queries);
+        ProgramContext().Bind<IControllerServices>(&m_panels);
+        ProgramContext().Bind<IShortcutKeys>(&m_keys);
         std::copy(FogPlane(0), FogPlane(0) + kFogCellCount, m_savedFog.begin());
         std::fill(FogPlane(0), FogPlane(0) + kFogCellCount, uint16_t(0));
         std::fill(Planes().tileWord, Planes().tileWord + kPlaneTiles, 0u);
@@ -247,9 +247,9 @@ protected:
         SetInterfaceInput(nullptr);
         SetWorldSlot(0, nullptr);
         std::copy(m_savedFog.begin(), m_savedFog.end(), FogPlane(0));
-        SetShortcutKeys(nullptr);
-        SetControllerServices(nullptr);
-        SetCursorObjectQueries(nullptr);
+        ProgramContext().Bind<IShortcutKeys>(nullptr);
+        ProgramContext().Bind<IControllerServices>(nullptr);
+        ProgramContext().Bind<ICursorObjectQueries>(nullptr);
     }
 
     CGameInterface& Controller() { return *m_controller; }

@@ -55,8 +55,8 @@ protected:
     void SetUp() override
     {
         OrderStateTest::SetUp();
-        SetCursorObjectQueries(nullptr); // the objects' own entries
-        SetControllerServices(&m_services);
+        ProgramContext().Bind<ICursorObjectQueries>(nullptr); // the objects' own entries
+        ProgramContext().Bind<IControllerServices>(&m_services);
     }
     CCommandObject* MakeActive(std::vector<int32_t> commands, int player = kLocal, CTypeMask id = ClassId::Unit)
     {

@@ -84,7 +84,7 @@ protected:
     void SetUp() override
     {
         PlayersTest::SetUp();
-        SetInterfaceHost(&host);
+        ProgramContext().Bind<IInterfaceHost>(&host);
         EnterWorld(0, 0, 0, 64, 64);
         EnterWorld(1, 64, 0, 64, 64)->hasTunnels = 1;
         local = EnterPlayer(0);
@@ -94,9 +94,9 @@ protected:
         controller = new CGameInterface();
         GameRecord().interface = controller;
         controller->SetWorldPlayer(local->GetWorldPlayer(0));
-        SetViewJumpQueries(&queries);
-        SetHiddenCommandTargets(&leaders);
-        PlayerBuildingServices::Set(&buildings);
+        ProgramContext().Bind<IViewJumpQueries>(&queries);
+        ProgramContext().Bind<IHiddenCommandTargets>(&leaders);
+        ProgramContext().Bind<CPlayerBuildingServices>(&buildings);
         ControllerFlags().unitInOnlyOneGroup = 1;
         for (int i = 0; i < 4; ++i)
             units[i] = Unit(local->GetWorldPlayer(0), 10 + i, 20);
@@ -104,9 +104,9 @@ protected:
     void TearDown() override
     {
         ControllerFlags().unitInOnlyOneGroup = 1;
-        PlayerBuildingServices::Set(nullptr);
-        SetViewJumpQueries(nullptr);
-        SetHiddenCommandTargets(nullptr);
+        ProgramContext().Bind<CPlayerBuildingServices>(nullptr);
+        ProgramContext().Bind<IViewJumpQueries>(nullptr);
+        ProgramContext().Bind<IHiddenCommandTargets>(nullptr);
         GameRecord().interface = nullptr;
         controller->Release();
         PlayersTest::TearDown();

@@ -117,8 +117,8 @@ class MouseSelection : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        SetCursorObjectQueries(&m_queries);
-        SetInterfaceHost(&m_host);
+        ProgramContext().Bind<ICursorObjectQueries>(&m_queries);
+        ProgramContext().Bind<IInterfaceHost>(&m_host);
         m_services.AddMesh("m");
         for (int32_t type : {kTankType, kJeepType, kGunType})
             m_services.AddRecord(type << 16 | 1, "T" + std::to_string(type), "m");
@@ -156,8 +156,8 @@ protected:
         TerrainScene().Frame().window.SetEmpty();
         SetWorldSlot(0, nullptr);
         std::copy(m_savedFog.begin(), m_savedFog.end(), FogPlane(0));
-        SetInterfaceHost(nullptr);
-        SetCursorObjectQueries(nullptr);
+        ProgramContext().Bind<IInterfaceHost>(nullptr);
+        ProgramContext().Bind<ICursorObjectQueries>(nullptr);
         ControllerFlags() = SControllerFlags{};
         SelectionTypeOption() = 0;
     }

@@ -18,9 +18,9 @@ public:
 TEST(ColourText, TheNameIsWrappedInAnOpaqueColourTagTheMarkupReads)
 {
     CColourHost host;
-    SetInterfaceHost(&host);
+    ProgramContext().Bind<IInterfaceHost>(&host);
     const CRefWString text = ColorTextByPlayer(CRefWString(u"Ann"), 3);
-    SetInterfaceHost(nullptr);
+    ProgramContext().Bind<IInterfaceHost>(nullptr);
     EXPECT_EQ(std::u16string(text.View()), u"<0xFFF22424>Ann<*>");
     SMarkupTag tag;
     ReadMarkupTag(text.View(), 0, &tag);

@@ -57,11 +57,11 @@ protected:
         scope.state.mode = 0;
         controller = TRefPtr<CGameInterface>::Adopt(new CGameInterface);
         GameRecord().interface = controller.Get();
-        SetControllerServices(&bar);
+        ProgramContext().Bind<IControllerServices>(&bar);
     }
     void TearDown() override
     {
-        SetControllerServices(nullptr);
+        ProgramContext().Bind<IControllerServices>(nullptr);
         GameRecord().interface = nullptr;
         controller = TRefPtr<CGameInterface>();
         CloseInterfaceWindows(0);
