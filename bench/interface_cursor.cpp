@@ -72,7 +72,7 @@ void BM_RebuildCursorTable(benchmark::State& state)
     }
     for (auto _ : state) {
         controller->RebuildCursorTable();
-        benchmark::DoNotOptimize(TestAccess::CommandStates(*controller).kinds[24]);
+        benchmark::DoNotOptimize(TestAccess::CommandStates(*controller)[24]);
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     controller = TRefPtr<CGameInterface>();

@@ -1,6 +1,7 @@
 // The editor's shortcut keys: the view, window and time-of-day keys reach the interface, the menu
 // keys open the editor's dialogs, and a key the editor has no command for is left to the
 // interface.
+#include "core/app/program_context.h"
 #include "interface/controller/options/shortcut_keys.h"
 #include "tests/editor/level_editor_fixture.h"
 
@@ -27,11 +28,11 @@ protected:
     void SetUp() override
     {
         LevelEditorTest::SetUp();
-        SetShortcutKeys(&shortcuts);
+        ProgramContext().Bind<IShortcutKeys>(&shortcuts);
     }
     void TearDown() override
     {
-        SetShortcutKeys(nullptr);
+        ProgramContext().Bind<IShortcutKeys>(nullptr);
         LevelEditorTest::TearDown();
     }
     CFakeShortcuts shortcuts;

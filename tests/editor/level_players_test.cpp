@@ -1,5 +1,6 @@
 // Players, start points and mark points in step with the level info, the marker table and the
 // palette's lists; the editor's object line.
+#include "core/app/program_context.h"
 #include "objects/system/type_mask.h"
 #include "objects_special/mark_point_object.h"
 #include "players/player_services.h"
@@ -23,7 +24,7 @@ protected:
         BindPlayerServices(true);
         // Objects placed on the map enter the world's cell lists; the world is world 0, where
         // the players have their world players.
-        ObjectServices::SetWorld(&objectWorld);
+        ProgramContext().Bind<CObjectWorld>(&objectWorld);
         SetWorldSlot(0, &world);
         // The markers are objects of the mark point class (made here once, so that the program
         // links the class in and its template records make real markers).
@@ -47,7 +48,7 @@ protected:
         editor.reset();
         RemovePlayer(nullptr);
         BindPlayerServices(false);
-        ObjectServices::SetWorld(nullptr);
+        ProgramContext().Bind<CObjectWorld>(nullptr);
         SetWorldSlot(0, nullptr);
         LevelEditorTest::TearDown();
     }
