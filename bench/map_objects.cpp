@@ -24,6 +24,10 @@ namespace {
 std::atomic<long> g_allocations{0};
 } // namespace
 
+// The replaced operators pass the blocks to malloc and free; GCC's check that inlined frees match
+// their allocations does not see that both sides are ours.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 void* operator new(std::size_t size)
 {
     ++g_allocations;

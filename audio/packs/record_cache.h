@@ -58,14 +58,15 @@ public:
         record->SetListed(true);
         return record;
     }
-    // Drops one reference of a record of this cache: true when it was the last (the record is
-    // then unlisted, for the caller to destroy).
+    // Drops one reference of a record of this cache: the count left, read under the lock (another
+    // thread may destroy the record as soon as it is released); 0 when it was the last (the record
+    // is then unlisted, for the caller to destroy).
     template <class L>
-    bool Drop(Record* record, const L& key)
+    int32_t Drop(Record* record, const L& key)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        if (record->DropReference() > 0)
-            return false;
+        if (const int32_t left = record->DropReference(); left > 0)
+            return left;
         if (record->Listed()) {
             m_map.RemoveKey(key);
             if (m_map.IsEmpty())
@@ -73,7 +74,7 @@ public:
         }
         record->SetListed(false);
         record->ForgetCache();
-        return true;
+        return 0;
     }
     // Every listed record, each with one more reference for the caller to release.
     std::vector<Record*> Snapshot()

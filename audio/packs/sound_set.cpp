@@ -11,12 +11,11 @@ CSoundSet::~CSoundSet()
 
 int32_t CSoundSet::Release()
 {
-    if (m_cache != nullptr) {
-        if (!m_cache->m_sets.Drop(this, m_id))
-            return GetRefCount();
-    } else if (DropReference() > 0) {
-        return GetRefCount();
-    }
+    // The count left comes from the drop itself: once this reference is gone another thread may
+    // destroy the set, so it is not read again.
+    const int32_t left = m_cache != nullptr ? m_cache->m_sets.Drop(this, m_id) : DropReference();
+    if (left > 0)
+        return left;
     delete this;
     return 0;
 }

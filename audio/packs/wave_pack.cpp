@@ -129,12 +129,11 @@ int32_t CWavePack::GetRefCount() const { return m_refCount.load(std::memory_orde
 
 int32_t CWavePack::Release()
 {
-    if (m_cache != nullptr) {
-        if (!m_cache->m_packs.Drop(this, m_name.GetText()))
-            return GetRefCount();
-    } else if (DropReference() > 0) {
-        return GetRefCount();
-    }
+    // The count left comes from the drop itself: once this reference is gone another thread may
+    // destroy the pack, so it is not read again.
+    const int32_t left = m_cache != nullptr ? m_cache->m_packs.Drop(this, m_name.GetText()) : DropReference();
+    if (left > 0)
+        return left;
     delete this;
     return 0;
 }

@@ -89,11 +89,11 @@ CSoundSample* CSampleCache::LoadPrivateWave(const char* name, int useDefault)
     return sample;
 }
 
-bool CSampleCache::DropReference(CSoundSample* sample)
+int32_t CSampleCache::DropReference(CSoundSample* sample)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (sample->m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0)
-        return false;
+    if (const int32_t left = sample->m_refCount.fetch_sub(1, std::memory_order_acq_rel) - 1; left > 0)
+        return left;
     if (sample->m_listed) {
         m_map.RemoveKey(sample->m_name.c_str());
         // The storage goes with the last entry; the next insertion makes it again.
@@ -102,7 +102,7 @@ bool CSampleCache::DropReference(CSoundSample* sample)
     }
     sample->m_listed = false;
     sample->m_cache = nullptr;
-    return true;
+    return 0;
 }
 
 void CSampleCache::ForEachSample(const std::function<void(CSoundSample*)>& fn)

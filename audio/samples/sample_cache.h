@@ -52,9 +52,9 @@ public:
 private:
     friend class CSoundSample;
 
-    // Drops one reference of a sample of this cache; true when it was the last (the record is
-    // then out of the cache, for the caller to destroy).
-    bool DropReference(CSoundSample* sample);
+    // Drops one reference of a sample of this cache: the count left, read under the lock; 0 when
+    // it was the last (the record is then out of the cache, for the caller to destroy).
+    int32_t DropReference(CSoundSample* sample);
 
     mutable std::mutex m_mutex;
     CHashMap<CRefString, CSoundSample*> m_map;

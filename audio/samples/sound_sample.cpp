@@ -25,12 +25,11 @@ const char* SampleFolder(int32_t outputRate)
 
 int32_t CSoundSample::Release()
 {
-    if (m_cache != nullptr) {
-        if (!m_cache->DropReference(this))
-            return GetRefCount();
-    } else if (DropReference() > 0) {
-        return GetRefCount();
-    }
+    // The count left comes from the drop itself: once this reference is gone another thread may
+    // destroy the sample, so it is not read again.
+    const int32_t left = m_cache != nullptr ? m_cache->DropReference(this) : DropReference();
+    if (left > 0)
+        return left;
     delete this;
     return 0;
 }
