@@ -3,7 +3,7 @@
 // scene's resources, draw a frame), the game flow's scene services (reset and release the terrain
 // scene with the worlds), the world's terrain services (terrain set textures, normals after
 // terrain edits) and the game objects' mesh library (the mesh cache). BindSceneServices installs
-// the last three; the program calls it once at start.
+// the last three and the day cycle's terrain host; the program calls it once at start.
 
 #include "core/app/app_services.h"
 #include "scene/model_preview.h"

@@ -180,7 +180,8 @@ int main(int argc, char** argv)
     context.Bind<IScreenTextPrinter>(&screenText);
     CRendererCoreService renderer;
     CSceneService scene;
-    CInterfaceToolkitService toolkit;
+    // The program's toolkit draws through the renderer and uses the window's clipboard.
+    CInterfaceToolkitService toolkit(Toolkit());
     CProgramInterface gameInterface(&toolkit);
     // The sound engine on the system's output (SDL), its samples and music; current while main runs.
     CSoundSystem sound;

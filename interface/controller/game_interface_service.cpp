@@ -26,9 +26,6 @@
 
 namespace {
 
-CInterfacePointerHost g_pointerHost;
-CInterfaceToolkitHost g_toolkitHost;
-
 void InterfaceMouse8(int32_t* x, int32_t* y)
 {
     if (const CInput* input = InterfaceInput()) {
@@ -72,10 +69,10 @@ void CGameInterfaceService::CreateInterface()
     m_shell = std::make_unique<CInterfaceShell>();
     // The frame picks under the interface's pointer and draws the interface's overlay.
     SetFrameInterfaceHooks({&InterfaceMouse8, &DrawInterfaceOverlay});
-    ProgramContext().Bind<IPointerHost>(&g_pointerHost);
+    ProgramContext().Bind<IPointerHost>(&m_pointerHost);
     // The toolkit's tooltips and covering dialogs ask the interface for the pointer, the screen
     // size and the views.
-    Toolkit().SetHost(&g_toolkitHost);
+    Toolkit().SetHost(&m_toolkitHost);
 }
 
 void CGameInterfaceService::LayoutInterface(int width, int height)

@@ -9,9 +9,11 @@
 // of the toolkit's input. Each frame it runs the interface frame update over the toolkit's input.
 
 #include "core/app/app_services.h"
-#include "interface/interface_host.h"
 #include "core/text/ref_string.h"
+#include "interface/cursor/pointer_host.h"
+#include "interface/interface_host.h"
 #include "interface/interface_state.h"
+#include "interface/toolkit_host.h"
 
 #include <memory>
 
@@ -54,6 +56,9 @@ public:
 private:
     CInterfaceToolkitService* m_toolkit;
     std::unique_ptr<CInterfaceShell> m_shell;
+    // While the interface exists: the pointer's host and the toolkit's host.
+    CInterfacePointerHost m_pointerHost;
+    CInterfaceToolkitHost m_toolkitHost;
     // The texts handed out by CurrentPlayerName and ProfileScheme.
     CRefString m_playerName;
     CRefString m_scheme;
