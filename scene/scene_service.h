@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CFrameView;
+class IDayCycleHost;
 class IFrameViewHost;
 
 class CSceneService : public IScene {
@@ -49,5 +50,9 @@ void SetFrameInterfaceHooks(const SFrameInterfaceHooks& hooks);
 CFrameView& FrameView();
 IFrameViewHost& FrameViewHost();
 
-// Installs the scene's game-flow and terrain services and the objects' mesh library.
+// Installs the scene's game-flow and terrain services, the objects' mesh library and the day
+// cycle's terrain host.
 void BindSceneServices();
+// The day cycle's side of the program's terrain scene (its textures, fog and tunnel light), which
+// BindSceneServices gives the program's day cycle.
+IDayCycleHost& SceneDayCycleHost();
