@@ -101,6 +101,7 @@ namespace {
 // players, units, buildings and object classes that the world reaches through its services.
 class CGameWorldLayer final : public CProgramWorldLayer {
 public:
+    using CProgramWorldLayer::CProgramWorldLayer;
     void InitWorld() override
     {
         BindEditorServices();
@@ -208,7 +209,7 @@ int main(int argc, char** argv)
     CNetworkSessionService network(netSession);
     // "-player NAME" chooses (or creates) a profile in the output folder's "Players".
     CPlayerProfilesService profiles;
-    CGameWorldLayer world;
+    CGameWorldLayer world(session);
     // The online lobby: the main loop pumps its sockets; its banners are the renderer's textures.
     CLobbyService lobby;
     CRendererLobbyTextures lobbyTextures;
