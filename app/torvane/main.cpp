@@ -235,8 +235,9 @@ int main(int argc, char** argv)
     environment.processorHasMMX = CpuInfo().hasMMX;
     environment.quitRequested = [] { return QuitSignal() != 0; };
 
-    // The cameras look at the program's worlds; their console entries join the console.
-    CWorldCameraHost cameraHost;
+    // The cameras look at the worlds of the program's session; their console entries join the
+    // console.
+    CWorldCameraHost cameraHost(session);
     Cameras().SetHost(&cameraHost);
     RegisterCameraCommands();
     RegisterCameraVariables();
