@@ -183,7 +183,7 @@ int main(int argc, char** argv)
     CSceneService scene;
     // The program's toolkit draws through the renderer and uses the window's clipboard.
     CInterfaceToolkitService toolkit(Toolkit());
-    CProgramInterface gameInterface(&toolkit);
+    CProgramInterface gameInterface(session, &toolkit);
     // The sound engine on the system's output (SDL), its samples and music; current while main runs.
     CSoundSystem sound;
     // The game objects' and the races' sound sets, from the sound-pack records of the parameters.

@@ -19,6 +19,7 @@
 #include "ui/text/text_markup.h"
 #include "ui/toolkit.h"
 #include "ui/toolkit_service.h"
+#include "world/game/game_session.h"
 #include "world/missions/mission_manager.h"
 
 #include <cmath>
@@ -36,7 +37,10 @@ void InterfaceMouse8(int32_t* x, int32_t* y)
 
 } // namespace
 
-CGameInterfaceService::CGameInterfaceService(CInterfaceToolkitService* toolkit) : m_toolkit(toolkit) {}
+CGameInterfaceService::CGameInterfaceService(CGameSession& session, CInterfaceToolkitService* toolkit)
+    : m_session(session), m_toolkit(toolkit), m_pointerHost(session), m_toolkitHost(session)
+{
+}
 
 CGameInterfaceService::~CGameInterfaceService() { DestroyInterface(); }
 
@@ -153,7 +157,7 @@ const char* CGameInterfaceService::ProfileScheme(int mode)
     return m_scheme.GetText();
 }
 
-uint32_t CGameInterfaceService::HideMask() { return MissionManager().State().interfaceFlags & kInterfacePartMask; }
+uint32_t CGameInterfaceService::HideMask() { return m_session.Missions().State().interfaceFlags & kInterfacePartMask; }
 
 void CGameInterfaceService::RefreshDialogPausedInfo()
 {

@@ -17,13 +17,15 @@
 
 #include <memory>
 
+class CGameSession;
 class CInterfaceToolkitService;
 
 class CGameInterfaceService : public IGameInterfaceService, public IInterfaceHost {
 public:
     static constexpr const char* kDefaultScheme = "Default";
 
-    explicit CGameInterfaceService(CInterfaceToolkitService* toolkit = nullptr);
+    // The interface of the game of `session` (the program's), over the toolkit service's input.
+    explicit CGameInterfaceService(CGameSession& session, CInterfaceToolkitService* toolkit = nullptr);
     ~CGameInterfaceService() override;
 
     void ShowConsoleLine(const char16_t* text) override;
@@ -54,6 +56,7 @@ public:
     void RefreshDialogPausedInfo() override;
 
 private:
+    CGameSession& m_session;
     CInterfaceToolkitService* m_toolkit;
     std::unique_ptr<CInterfaceShell> m_shell;
     // While the interface exists: the pointer's host and the toolkit's host.
