@@ -128,7 +128,7 @@ void CGameInterfaceService::PlaceMouse(int32_t x8, int32_t y8, float speed)
     m_toolkit->Input()->m_screenFactor = speed;
 }
 
-void CGameInterfaceService::AddMiniMapElements(CDialog* map) { BuildMiniMapContents(map); }
+void CGameInterfaceService::AddMiniMapElements(CDialog* map) { BuildMiniMapContents(map, m_session.WorldMap()); }
 
 void CGameInterfaceService::InstallPlayerBanner(const char* path, int colour)
 {

@@ -55,6 +55,9 @@ public:
     // The controller's shown screen dialog (the designer, for one) shows the pause state anew.
     void RefreshDialogPausedInfo() override;
 
+protected:
+    CGameSession& Session() const { return m_session; }
+
 private:
     CGameSession& m_session;
     CInterfaceToolkitService* m_toolkit;
