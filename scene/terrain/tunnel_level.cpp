@@ -21,8 +21,6 @@ constexpr float kTunnelFloor = 8.0f;
 constexpr uint8_t kForbiddenTunnelTile = 65;
 constexpr uint32_t kSymbolShift = 26;
 constexpr uint32_t kEdgeShift = 8;
-// The Direct3D renderer's triangle winding for the picking test.
-constexpr int32_t kPickWinding = 1;
 
 // One side of a tile seen from inside: the wall's outward direction o, the direction t from its
 // end A to its end B (A on the left), and end A's vertex offset from the tile's (x, y).
@@ -168,10 +166,11 @@ void CTerrainScene::PickTunnelTile(int x, int y, const SScreenPoint corners[4])
     xy(1, b);
     xy(2, c);
     xy(3, d);
+    const int32_t winding = TerrainPickWinding();
     float depth;
-    if (PointInTriangle2D(a, b, d, p, kPickWinding))
+    if (PointInTriangle2D(a, b, d, p, winding))
         depth = corners[0].z + corners[1].z + corners[3].z;
-    else if (PointInTriangle2D(a, d, c, p, kPickWinding))
+    else if (PointInTriangle2D(a, d, c, p, winding))
         depth = corners[0].z + corners[3].z + corners[2].z;
     else
         return;
