@@ -294,6 +294,9 @@ TEST_F(PanelPageToolTest, LeavingAWorldChoosesTheViewToolAndTheNextOneTheToolOfT
         editor->OnWorldActivated(&world);
         EXPECT_EQ(editor->currentTool, c.tool);
         EXPECT_EQ(editor->paletteItem, c.page == PanelPage::kObjects ? -1 : 0);
+        if (c.page == PanelPage::kObjects) {
+            EXPECT_EQ(panel.ObjectOptionKind(), 3) << "the start point tool shows its own options";
+        }
     }
 }
 
