@@ -154,6 +154,10 @@ void CEditorObjectPanel::ResetMenu() { m_menu = CControllerMenu::LoadResource(kE
 
 CTabPage* CEditorObjectPanel::Page(int kind) const
 {
+    // Once the interface has closed the panel dialog (at the program's end it goes before the
+    // edited world), its pages' looks may be gone: nothing may be shown on them any more.
+    if (!m_dialog || m_dialog->IsAlive() == 0)
+        return nullptr;
     const int index = PageOfKind(kind);
     return index >= 0 ? m_pages[index].Get() : nullptr;
 }

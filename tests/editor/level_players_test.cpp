@@ -300,6 +300,21 @@ TEST_F(PanelPageToolTest, LeavingAWorldChoosesTheViewToolAndTheNextOneTheToolOfT
     }
 }
 
+// At the program's end the interface goes before the edited world: leaving the world then shows
+// nothing on the closed panel, whose looks are gone.
+TEST_F(PanelPageToolTest, LeavingTheWorldAfterTheInterfaceWentTouchesNoPage)
+{
+    editor->SelectTool(EditorTool::kObjects);
+    CloseInterfaceWindows(0);
+    scope->toolkit.FreeInterfaceStyle();
+    for (TRefPtr<CGameObject>& marker : editor->startMarkers)
+        if (marker)
+            marker->OnStage(0);
+    editor->OnWorldChanged(&world, 0);
+    EXPECT_EQ(editor->currentTool, EditorTool::kView);
+    EXPECT_EQ(editor->GetToolPanel().Page(PanelPage::kObjects), nullptr);
+}
+
 // The specials page shows the level's resources as money when a world comes, and after painting
 // the total goes on from there.
 TEST_F(PanelPageToolTest, TheSpecialsPageShowsTheLevelsResourcesAsMoney)
