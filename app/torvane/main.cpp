@@ -300,7 +300,7 @@ int main(int argc, char** argv)
     context.Bind<IUnitDesignerFactory>(&designerFactory);
     // Its script box offers the compiled unit scripts that suit the chassis.
     CUnitScriptCatalogue designScripts;
-    SetDesignScripts(&designScripts);
+    context.Bind<IDesignScripts>(&designScripts);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     session.WorldMap().SetHost(&WorldMapHost());
     // The players' scripts announce in the toolkit's message box.
@@ -338,7 +338,6 @@ int main(int argc, char** argv)
     netLink.SetPacing(nullptr);
     GameSettingsScreen().SetStartFunction(nullptr);
     MusicControl().SetMusicPacks(nullptr);
-    SetDesignScripts(nullptr);
     SetPlayerMessageBox(nullptr);
     session.WorldMap().SetHost(nullptr);
     Cameras().SetHost(nullptr);
