@@ -487,8 +487,8 @@ struct CGuestTranslator::SImpl {
     // Translate's word to TranslateOne: a conditional branch may leave its fall-through to the
     // block (joinFallThrough), and did (fellThrough).
     bool joinFallThrough = false, fellThrough = false;
-    // And an unconditional jump to a fixed address may go on translating at its target
-    // (joinJump), and did (jumped, to jumpTarget).
+    // And a jump or call to a fixed address may go on translating at its target (joinJump),
+    // and did (jumped, to jumpTarget).
     bool joinJump = false, jumped = false;
     uint32_t jumpTarget = 0;
     // Recognised helpers (SetHelpers).
@@ -908,8 +908,8 @@ struct CGuestTranslator::SImpl {
         // A block runs on past its conditional jumps: the code that follows each is a part of its
         // own, charged at its start as a block is (where the emulator starts a block) but without
         // the check (GuestFallThroughUnchecked), laid out straight after the jump. It runs on past
-        // its first jumps to a fixed address too: the code jumped to is a part charged and checked
-        // at its start, as the block there would be.
+        // its first jumps and calls to a fixed address too: the code they reach is a part charged
+        // and checked at its start, as the block there would be.
         std::vector<SPendingBranch> pending;
         uint32_t eip = guest;
         uint32_t count = 0, partCount = 0, parts = 1;
@@ -1410,8 +1410,9 @@ struct CGuestTranslator::SImpl {
                 if (call) {
                     MoveEsp(e, -4);
                     StoreStackImm(e, 0, next);
-                } else if (joinJump && !(target >= hostBegin && target < hostEnd) &&
-                           !(helperAt && helperAt(helperContext, target) != EGuestHelper::eNone)) {
+                }
+                if (joinJump && !(target >= hostBegin && target < hostEnd) &&
+                    !(helperAt && helperAt(helperContext, target) != EGuestHelper::eNone)) {
                     jumped = true; // Translate goes on at the target
                     jumpTarget = target;
                     return true;
