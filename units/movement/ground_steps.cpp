@@ -395,6 +395,10 @@ int CUnit::PlanGroundStep()
                     plan.pauseTicks = limiter.TurnOfRefused(-r, &held);
                     m_routeTurn = held ? limiter.Now() + plan.pauseTicks : -1;
                     m_routeTurnShared = m_sharedRouteRefused;
+                    // Without a turn, the units refused in one tick would all come back in one
+                    // tick again: they come back over the last 16 ticks of the wait, by their tile.
+                    if (!held)
+                        plan.pauseTicks -= (tileX + 3 * tileY) & 15;
                     // One of many going to one place looks for a shared plan now and then
                     // before its turn comes.
                     if (m_routeAwaitsFlow)

@@ -792,18 +792,21 @@ bool NoteRouteDemand(int x, int y, int layer, int goalX, int goalY, int goalLaye
         return false;
     SPathSearchState& state = PathSearchState();
     const uint64_t stamp = OccupancyStamp(occupancyCosts);
-    // Asked for before, from here or elsewhere: more movers are on their way there.
+    // Asked for before, from here or elsewhere: more movers are on their way there. One entry a
+    // goal and start: many movers of one region asking for one goal fill no more.
     bool before = false;
-    for (const SPathSearchState::SRouteDemand& demand : state.routeDemands)
-        before |= demand.goal == t && demand.graphVersion == state.graphVersion && demand.costsStamp == stamp &&
-                  static_cast<uint16_t>(state.generation - demand.generation) < kRegionFlowSearches;
-    // One entry a goal and start: many movers of one region asking for one goal fill no more.
-    for (SPathSearchState::SRouteDemand& demand : state.routeDemands)
-        if (demand.goal == t && demand.start == s && demand.graphVersion == state.graphVersion &&
-            demand.costsStamp == stamp) {
-            demand.generation = state.generation;
-            return before;
-        }
+    SPathSearchState::SRouteDemand* same = nullptr;
+    for (SPathSearchState::SRouteDemand& demand : state.routeDemands) {
+        if (demand.goal != t || demand.graphVersion != state.graphVersion || demand.costsStamp != stamp)
+            continue;
+        before |= static_cast<uint16_t>(state.generation - demand.generation) < kRegionFlowSearches;
+        if (demand.start == s)
+            same = &demand;
+    }
+    if (same) {
+        same->generation = state.generation;
+        return before;
+    }
     SPathSearchState::SRouteDemand& demand = state.routeDemands[state.nextRouteDemand];
     state.nextRouteDemand = (state.nextRouteDemand + 1) % SPathSearchState::kRouteDemands;
     demand = {t, s, stamp, state.graphVersion, state.generation};
