@@ -71,7 +71,7 @@ CMoveLimiter& DetourLimiter();
 // unit has its route within 40 ticks. A route is charged one request and one more for each
 // kSharedRouteTilesPerCharge tiles its tile searches took (a route through a crowd searches many
 // more tiles than one through open land), so that the limit bounds the work of a tick.
-constexpr int kSharedRoutesPerTick = 300;
+constexpr int kSharedRoutesPerTick = 250;
 constexpr int kSharedRoutesPerWindow = 5000;
 constexpr uint32_t kSharedRouteTilesPerCharge = 512;
 // Make-way requests of units that follow routes are charged to it as well, one request for each
