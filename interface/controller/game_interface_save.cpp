@@ -152,11 +152,11 @@ public:
     void Template(int32_t& ref) { ref = ReadRecordRef(&s); }
     // The count and grow step that open a saved array; false, with the stream refused, when they
     // cannot be read or the grow step is out of range.
-    bool ArrayHeader(uint32_t& count, int32_t& growStep)
+    bool ArrayHeader(uint32_t* count, int32_t* growStep)
     {
-        ReadValue(s, count);
-        ReadValue(s, growStep);
-        if (s.IsGood() && IsStoredGrowStep(growStep))
+        ReadValue(s, *count);
+        ReadValue(s, *growStep);
+        if (s.IsGood() && IsStoredGrowStep(*growStep))
             return true;
         Fail(s);
         return false;
@@ -178,7 +178,7 @@ public:
         groups.RemoveAll();
         uint32_t count = 0;
         int32_t growStep = 0;
-        if (!ArrayHeader(count, growStep))
+        if (!ArrayHeader(&count, &growStep))
             return;
         if (growStep != -1)
             groups.SetSize(0, growStep, 1);
@@ -221,13 +221,13 @@ public:
         table.clear();
         uint32_t count = 0;
         int32_t growStep = 0;
-        if (!ArrayHeader(count, growStep))
+        if (!ArrayHeader(&count, &growStep))
             return;
         for (uint32_t i = 0; i < count && s.IsGood(); ++i) {
             auto& record = table.emplace_back();
             uint32_t pairs = 0;
             ReadValue(s, record.world);
-            if (!ArrayHeader(pairs, growStep))
+            if (!ArrayHeader(&pairs, &growStep))
                 return;
             for (uint32_t k = 0; k < pairs && s.IsGood(); ++k) {
                 int32_t design = 0, group = 0;
