@@ -151,7 +151,8 @@ TEST_F(DesignerRefreshTest, TheFirstShieldOnOfferBringsTheButtonThatBuysShieldsF
         Command(DesignerItem::UpgradeAllShields);
         ASSERT_EQ(WorldPlayer()->pendingOrders.size(), 1u);
         EXPECT_EQ(WorldPlayer()->pendingOrders[0].command->GetNumber(), 351);
-        WorldPlayer()->pendingOrders.clear();
+        RunOrders();
+        EXPECT_NE(designer->IsAlive(), 0) << "the designer stays open";
         Close();
     }
 }
