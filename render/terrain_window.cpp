@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "render/render_state.h"
+
 void STerrainWindow::Set(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     X0 = x0;
@@ -69,3 +71,5 @@ bool PointInTriangle2D(const float a[2], const float b[2], const float c[2], con
         return d < 0.0f && e1 <= 0.0f && e2 <= 0.0f && e3 <= 0.0f;
     return d > 0.0f && e1 >= 0.0f && e2 >= 0.0f && e3 >= 0.0f;
 }
+
+int32_t TerrainPickWinding() { return RenderState().projectionScaleY > 0.0f ? 0 : 1; }

@@ -136,3 +136,6 @@ void ClassifyTerrainQuads(const STerrainWindow& window, SVertexState* states);
 // points on an edge count as inside, triangles of the other winding contain nothing. The
 // terrain drawing and the tunnel level pick the tile under the cursor with it.
 bool PointInTriangle2D(const float a[2], const float b[2], const float c[2], const float p[2], int32_t winding);
+// The winding of a tile's triangles on the open renderer's screen, for PointInTriangle2D: 1 with
+// rows downwards, 0 on renderers whose rows run upwards (a positive vertical projection scale).
+int32_t TerrainPickWinding();

@@ -67,8 +67,10 @@ int32_t RunScriptedPointerLine(const char* text)
     if ((where || std::strcmp(verb, "tile") == 0) && std::sscanf(text, "%*s %d %d", &x, &y) == 2) {
         if (x < 0 || y < 0 || x > 255 || y > 255)
             return 0;
+        // The ground, or the floor of the tunnel level while the view shows it.
         SMapPosition ground{uint16_t(x * 256 + 128), uint16_t(y * 256 + 128), 0};
-        const float height = float(SampleGroundHeight(ground)) / 256.0f;
+        const float height =
+            TerrainScene().IsTunnelView() ? kTunnelFloorHeight : float(SampleGroundHeight(ground)) / 256.0f;
         SScenePoint p = TerrainScene().ProjectPoint(float(x) + 0.5f, float(y) + 0.5f, height);
         // The scene projects into the renderer's rows; the pointer lives in the window's, which run
         // downwards.

@@ -7,7 +7,8 @@
 //   Test.Mouse focus           the window becomes active (the input only reads it then)
 //   Test.Mouse at X Y          the pointer moves to screen pixel (X, Y)
 //   Test.Mouse tile X Y        the pointer moves to the ground at the centre of tile (X, Y) in
-//                              the current view
+//                              the current view (to the tunnel level's floor while the view
+//                              shows it)
 //   Test.Mouse where X Y       prints the pixel of that point ("Tile X Y is at pixel PX PY"),
 //                              for a test that drives the pointer from outside
 //   Test.Mouse pointer         prints the pointer's pixel as the interface last took it and the

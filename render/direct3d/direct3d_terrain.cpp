@@ -70,15 +70,11 @@ void CornersFromScreen(SD3DVertex q[4], const SVertexScreen* screen, const int32
 }
 
 // Picking of the ground: (x, y), (x, y+1), (x+1, y+1) first, then (x, y), (x+1, y+1), (x+1, y).
-// The winding of a quad's triangles on the screen: 1 with y downwards, 0 on renderers whose y
-// axis points up.
-int32_t PickWinding() { return RenderState().projectionScaleY > 0.0f ? 0 : 1; }
-
 bool CursorInQuad(const SD3DVertex q[4], float px, float py)
 {
     const float p[2] = {px, py};
     const float a[2] = {q[0].x, q[0].y}, b[2] = {q[1].x, q[1].y}, c[2] = {q[2].x, q[2].y}, d[2] = {q[3].x, q[3].y};
-    const int32_t winding = PickWinding();
+    const int32_t winding = TerrainPickWinding();
     return PointInTriangle2D(a, b, d, p, winding) || PointInTriangle2D(a, d, c, p, winding);
 }
 
@@ -407,7 +403,7 @@ void CTerrainDrawer::WaterCells()
             if (pick.enabled && StrictlyInBox(q, pick.cursorX, pick.cursorY)) {
                 const float corners[4][3] = {
                     {q[0].x, q[0].y, w[0]}, {q[1].x, q[1].y, w[1]}, {q[2].x, q[2].y, w[2]}, {q[3].x, q[3].y, w[3]}};
-                if (PickTerrainQuad(pick.cursorX, pick.cursorY, &pick.bestDepth, corners, PickWinding())) {
+                if (PickTerrainQuad(pick.cursorX, pick.cursorY, &pick.bestDepth, corners, TerrainPickWinding())) {
                     pick.x = x;
                     pick.y = y;
                     pick.layer = 0;

@@ -68,6 +68,9 @@ struct SScenePoint {
     float x, y, depth;
 };
 
+// The height of the tunnel level's floor, in tile units (the ground's heights / 256).
+constexpr float kTunnelFloorHeight = 8.0f;
+
 // The current view's camera as the passes use it.
 class ISceneCamera {
 public:
@@ -186,6 +189,7 @@ public:
     void BeginTerrainPick();
     void EndTerrainPick();
     SScenePoint ProjectPoint(float x, float y, float z) { return m_host.Camera().ProjectScreen(x, y, z); }
+    bool IsTunnelView() { return m_host.Camera().IsTunnelView(); }
     bool IsTerrainReady() const { return m_terrainReady != 0; }
     // "Graph.WaterColor" and "Graph.Tunnels.Ambient": 1, or 0 with nothing changed when the
     // text does not hold the numbers.

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr float kTunnelFloorHeight = 8.0f;
-
 // The visibility map is x major.
 constexpr int VisibilityIndex(int x, int y) { return x * 256 + y; }
 

@@ -17,12 +17,9 @@
 
 namespace {
 
-constexpr float kTunnelFloor = 8.0f;
 constexpr uint8_t kForbiddenTunnelTile = 65;
 constexpr uint32_t kSymbolShift = 26;
 constexpr uint32_t kEdgeShift = 8;
-// The Direct3D renderer's triangle winding for the picking test.
-constexpr int32_t kPickWinding = 1;
 
 // One side of a tile seen from inside: the wall's outward direction o, the direction t from its
 // end A to its end B (A on the left), and end A's vertex offset from the tile's (x, y).
@@ -168,10 +165,11 @@ void CTerrainScene::PickTunnelTile(int x, int y, const SScreenPoint corners[4])
     xy(1, b);
     xy(2, c);
     xy(3, d);
+    const int32_t winding = TerrainPickWinding();
     float depth;
-    if (PointInTriangle2D(a, b, d, p, kPickWinding))
+    if (PointInTriangle2D(a, b, d, p, winding))
         depth = corners[0].z + corners[1].z + corners[3].z;
-    else if (PointInTriangle2D(a, d, c, p, kPickWinding))
+    else if (PointInTriangle2D(a, d, c, p, winding))
         depth = corners[0].z + corners[3].z + corners[2].z;
     else
         return;
@@ -265,7 +263,7 @@ void CTerrainScene::DrawTunnelWall(const STunnelPass& pass, int x, int y, int si
         const float py = baseY + float(side.oy) * inset + float(side.ty * d) * inset;
         const float bright = (P.brightness + Q.brightness) * 0.5f;
         SWallPoint out;
-        out.p = ToScreen(ProjectPoint(px, py, kTunnelFloor + (P.height + Q.height) * 0.5f));
+        out.p = ToScreen(ProjectPoint(px, py, kTunnelFloorHeight + (P.height + Q.height) * 0.5f));
         out.colour = SColor4{l.red * bright, l.green * bright, l.blue * bright, (P.alpha + Q.alpha) * 0.5f};
         out.v = s * (1.0f - (P.v + Q.v) * 0.5f);
         return out;
@@ -327,7 +325,7 @@ void CTerrainScene::DrawTunnelFloor()
             const int32_t k[4] = {w.Index(x, y), w.Index(x, y + 1), w.Index(x + 1, y), w.Index(x + 1, y + 1)};
             SScreenPoint corners[4];
             for (int c = 0; c < 4; ++c) {
-                const SScenePoint p = ProjectPoint(float(x + (c >> 1)), float(y + (c & 1)), kTunnelFloor);
+                const SScenePoint p = ProjectPoint(float(x + (c >> 1)), float(y + (c & 1)), kTunnelFloorHeight);
                 screen[k[c]].x = p.x;
                 screen[k[c]].y = p.y;
                 screen[k[c]].depth = p.depth;

@@ -862,6 +862,70 @@ TEST_F(XSessionTest, TheEditorsAltitudeBrushRaisesAndLowersTheSampleLevel)
     EXPECT_EQ(program.Terminate(), 0) << Err();
 }
 
+// A tunnel drawn in the editor's tunnel level, as its user draws one: the tunnels page, Tab for
+// the tunnel level (which shows black where nothing is dug), the held left button digs a first
+// tunnel tile; "Drag" switches the line mode on, a click beside the tile starts the line and a
+// click four tiles on digs it. The dug tiles' floors and walls then show where the view was
+// black. The page's controls stand where the sample's skin puts them in a 640 x 480 window.
+TEST_F(XSessionTest, ATunnelLineIsDrawnInTheEditorsTunnelLevel)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    constexpr int kRow = 64, kFirst = 61, kLast = 66;
+    std::string script = "+5: Test.Enable\n";
+    for (int x = kFirst; x <= kLast; ++x)
+        script += "+10,10,0: Test.Mouse where " + std::to_string(x) + " " + std::to_string(kRow) + "\n";
+    script += "+10,10,0: Test.Mouse pointer\n";
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, script));
+    ASSERT_TRUE(program.PressOn(FrontEnd::kPlayers, FrontEnd::kEditor)) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return PrintedPointer().known && Pixels()[{kFirst, kRow}].known; }))
+        << program.Out() << Err();
+    constexpr int kTunnelsPageX = 462, kTunnelsPageY = 349, kDragX = 418, kDragY = 393;
+    program.Click(kTunnelsPageX, kTunnelsPageY);
+    ASSERT_TRUE(PointAt(SPixel{320, 240, true}));
+    Shell("xdotool key Tab");
+    // Where nothing is dug the tunnel level is black; the darkest floor pictures are a little
+    // lighter.
+    const auto black = [](uint8_t r, uint8_t g, uint8_t b) { return std::max({r, g, b}) <= 12; };
+    const auto lit = [&](const SWindowPicture& picture, const SPixel& p) {
+        return picture.Count(p.x - 4, p.y - 4, p.x + 5, p.y + 5, black) < 40;
+    };
+    // The view's rows above the panel, below the printed lines, turn mostly black.
+    ASSERT_TRUE(WaitFor(120s, [&] {
+        SWindowPicture picture;
+        return Capture(&picture) && picture.Count(0, 200, 640, 330, black) > 640 * 130 * 3 / 4;
+    })) << "the tunnel level in the view";
+    // The tiles' pixels on the tunnel level's floor.
+    ASSERT_TRUE(WaitForTicks(30));
+    std::map<int, SPixel> tile;
+    for (int x = kFirst; x <= kLast; ++x) {
+        tile[x] = Pixels()[{x, kRow}];
+        ASSERT_TRUE(tile[x].known && tile[x].x > 0 && tile[x].x < 640 && tile[x].y > 200 && tile[x].y < 330)
+            << x << ": " << tile[x].x << "," << tile[x].y;
+    }
+    ASSERT_TRUE(PointAt(tile[kFirst]));
+    Shell("xdotool mousedown 1");
+    std::this_thread::sleep_for(1s);
+    Shell("xdotool mouseup 1");
+    ASSERT_TRUE(PointAt(tile[kLast]));
+    ASSERT_TRUE(WaitForTicks(20));
+    SWindowPicture before;
+    ASSERT_TRUE(Capture(&before));
+    EXPECT_TRUE(lit(before, tile[kFirst])) << "the held button digs the tile under the pointer";
+    for (int x = kFirst + 2; x < kLast; ++x)
+        EXPECT_FALSE(lit(before, tile[x])) << x;
+
+    program.Click(kDragX, kDragY);
+    ASSERT_NO_FATAL_FAILURE(ClickAt(tile[kFirst + 1]));
+    std::this_thread::sleep_for(1s);
+    ASSERT_NO_FATAL_FAILURE(ClickAt(tile[kLast]));
+    ASSERT_TRUE(WaitForTicks(20));
+    SWindowPicture after;
+    ASSERT_TRUE(Capture(&after));
+    for (int x = kFirst + 2; x < kLast; ++x)
+        EXPECT_TRUE(lit(after, tile[x])) << "the line digs tile " << x;
+    EXPECT_EQ(program.Terminate(), 0) << Err();
+}
+
 // A level made in the editor is played: the editor opens the sample level, its properties dialog
 // (from the editor's menu at the bar's right) names it "Made", the held left button with the
 // altitude brush raises a hill, the menu's Save writes "Levels\Made.mis" and its land, End leaves

@@ -285,6 +285,8 @@ TEST_F(TunnelLevelTest, TheTunnelSwitchOnlyClassifiesTheQuads)
     EXPECT_EQ(f.State(25, 25).quadFlags, 3) << "the last vertex is classified";
 }
 
+// The pick holds on the screens of both renderer kinds: rows downwards (a negative vertical
+// projection scale) and upwards (a positive one, where the tiles' triangles turn the other way).
 TEST_F(TunnelLevelTest, PickingFindsTheTileUnderTheCursorOnLayerOne)
 {
     STerrainPick& pick = f.frame->pick;
@@ -294,16 +296,21 @@ TEST_F(TunnelLevelTest, PickingFindsTheTileUnderTheCursorOnLayerOne)
     } cases[] = {{19.3f, 19.6f, 19, 19},
                  {23.9f, 17.1f, 23, 17},
                  {20.0f, 20.5f, -1, -1} /* on the edge: no box holds it strictly */};
-    for (const SCase& c : cases) {
-        pick.enabled = 1;
-        pick.x = pick.y = pick.layer = -1;
-        pick.cursorX = c.x;
-        pick.cursorY = c.y;
-        f.scene.DrawTunnelFloor();
-        EXPECT_EQ(pick.x, c.tileX) << c.x << "," << c.y;
-        EXPECT_EQ(pick.y, c.tileY) << c.x << "," << c.y;
-        if (c.tileX >= 0) {
-            EXPECT_EQ(pick.layer, 1);
+    for (const bool rowsUp : {false, true}) {
+        RenderState().projectionScaleY = rowsUp ? 320.0f : -320.0f;
+        const auto row = [rowsUp](float y) { return rowsUp ? 100.0f - y : y; };
+        f.host.camera.project = [row](float x, float y, float z) { return SScenePoint{x, row(y), z}; };
+        for (const SCase& c : cases) {
+            pick.enabled = 1;
+            pick.x = pick.y = pick.layer = -1;
+            pick.cursorX = c.x;
+            pick.cursorY = row(c.y);
+            f.scene.DrawTunnelFloor();
+            EXPECT_EQ(pick.x, c.tileX) << c.x << "," << c.y << (rowsUp ? " rows up" : " rows down");
+            EXPECT_EQ(pick.y, c.tileY) << c.x << "," << c.y << (rowsUp ? " rows up" : " rows down");
+            if (c.tileX >= 0) {
+                EXPECT_EQ(pick.layer, 1);
+            }
         }
     }
     pick.enabled = 0;
