@@ -6,7 +6,6 @@
 #include "scene/mesh/mesh.h"
 #include "scene/scene_graphics.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -19,8 +18,6 @@ constexpr int32_t kCentreSlot = 45;
 constexpr int32_t kFirstMountSlot = 4;
 // A slot's points are read in the mesh's own orientation (the passes' direction 64).
 constexpr int32_t kOwnDirection = 64;
-// The size (in tiles) of the unit-sized models the preview distances are chosen for.
-constexpr float kPreviewModelSize = 0.6f;
 
 // The object matrix of the world passes with the angles in radians: a yaw of 0 keeps the mesh in
 // its own orientation (the passes' heading 64).
@@ -47,23 +44,6 @@ void SlotPoint(const CMeshBase& mesh, int32_t slot, int16_t out[3])
 {
     if (!mesh.GetSlotPosition(slot, kOwnDirection, out))
         out[0] = out[1] = out[2] = 0;
-}
-
-// A mesh without a centre point (a building's) turns about the middle of its base geometry and
-// is seen from as much farther as it is larger than a unit, so that it fits its button as a unit
-// does. The point in 1/256 tile; the distance grows only.
-void FitToBaseBounds(const CMeshBase& mesh, int16_t centre[3], float* distance)
-{
-    centre[0] = centre[1] = centre[2] = 0;
-    const auto* full = dynamic_cast<const CMesh*>(&mesh);
-    float low[3], high[3];
-    if (full == nullptr || !full->GetBaseBounds(low, high))
-        return;
-    for (int i = 0; i < 2; ++i)
-        centre[i] = static_cast<int16_t>(std::clamp((low[i] + high[i]) * 128.0f, -32767.0f, 32767.0f));
-    const float size = std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
-    if (size > kPreviewModelSize)
-        *distance *= size / kPreviewModelSize;
 }
 
 } // namespace
@@ -111,17 +91,12 @@ int CSceneModelPreview::DrawModel(const SPreviewModel& model, const SPreviewView
     // A camera of its own, looking at the target from the button's distance and angles, filling
     // the button's rectangle.
     cameras.screen = SViewScreen{rs.screenWidthF, rs.screenHeightF, rs.projectionScaleX, rs.projectionScaleY};
-    // The chassis turns about its point 45, which stays on the target.
-    int16_t centre[3];
-    float distance = view.distance;
-    if (!chassis->GetSlotPosition(kCentreSlot, kOwnDirection, centre))
-        FitToBaseBounds(*chassis, centre, &distance);
     CCamera camera;
     camera.worldIndex = -1;
     camera.heightOverride = 0;
-    camera.Set(cameras, kTarget, kTarget, distance, view.alpha, view.viewAngle, 1);
+    camera.Set(cameras, kTarget, kTarget, view.distance, view.alpha, view.viewAngle, 1);
     camera.perspective = SceneGraphics().meshPerspective;
-    camera.depthScale = distance != 0.0f ? 1.0f / (distance * 10.0f) : 1.0f;
+    camera.depthScale = view.distance != 0.0f ? 1.0f / (view.distance * 10.0f) : 1.0f;
     const int32_t rect[4] = {view.viewport.left, view.viewport.top, view.viewport.right, view.viewport.bottom};
     SViewRecord record;
     cameras.SetViewRect(&record, rect, -1);
@@ -130,6 +105,9 @@ int CSceneModelPreview::DrawModel(const SPreviewModel& model, const SPreviewView
     cameras.currentViewIndex = -1;
     cameras.BuildViewMatrix();
 
+    // The chassis, turned about its point 45, which stays on the target.
+    int16_t centre[3];
+    SlotPoint(*chassis, kCentreSlot, centre);
     const float c = std::cos(view.yaw), s = std::sin(view.yaw);
     const float px = centre[0], py = centre[1];
     SMatrix44 placed;

@@ -203,9 +203,6 @@ public:
     // The turned footprint words, side-flag words and extents, from the boxes and the parts.
     void BuildFootprintWords();
     void ComputeMeshExtents();
-    // The box around the vertices of the parts at nesting depth 0 (the base geometry), in tiles
-    // as the mesh stands; false when those parts have no vertices.
-    bool GetBaseBounds(float low[3], float high[3]) const;
 
     CMeshPart& Root() { return root; }
     const CMeshPart& Root() const { return root; }

@@ -83,35 +83,23 @@ void CMesh::BuildFootprintWords()
     ComputeMeshExtents();
 }
 
-bool CMesh::GetBaseBounds(float low[3], float high[3]) const
+void CMesh::ComputeMeshExtents()
 {
-    for (int i = 0; i < 3; ++i) {
-        low[i] = 10000;
-        high[i] = -10000;
-    }
-    bool any = false;
+    float lowX = 10000, highX = -10000, lowY = 10000, highY = -10000;
     int32_t depth = 0;
     for (const CMeshPart* part = &root; part != nullptr; part = part->next) {
         depth += ((part->flags & kPartNested) != 0 ? 1 : 0) - static_cast<int32_t>(part->flags & kPartCloseMask);
         if (depth != 0)
             continue;
         for (const SMeshVertex& vertex : part->vertices) {
-            any = true;
-            for (int i = 0; i < 3; ++i) {
-                low[i] = std::min(low[i], vertex.position[i]);
-                high[i] = std::max(high[i], vertex.position[i]);
-            }
+            lowX = std::min(lowX, vertex.position[0]);
+            highX = std::max(highX, vertex.position[0]);
+            lowY = std::min(lowY, vertex.position[1]);
+            highY = std::max(highY, vertex.position[1]);
         }
     }
-    return any;
-}
-
-void CMesh::ComputeMeshExtents()
-{
-    float low[3], high[3];
-    GetBaseBounds(low, high);
-    extents[0] = Extent(low[1]);
-    extents[1] = Extent(high[1]);
-    extents[2] = Extent(high[0]);
-    extents[3] = Extent(low[0]);
+    extents[0] = Extent(lowY);
+    extents[1] = Extent(highY);
+    extents[2] = Extent(highX);
+    extents[3] = Extent(lowX);
 }

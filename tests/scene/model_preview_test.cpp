@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <vector>
 
 namespace {
 
@@ -91,56 +90,6 @@ TEST_F(ModelPreviewTest, TheChassisTurnsAboutItsCentrePointAndCarriesItsMounts)
     preview.Begin();
     EXPECT_EQ(preview.DrawModel(SPreviewModel{}, View(0.0f)), 1);
     preview.End();
-}
-
-namespace {
-
-// The distance of the camera each part was drawn through.
-std::vector<float> g_drawnDistances;
-int32_t TransformAndNoteCamera(CMeshPart* part)
-{
-    g_drawnDistances.push_back(Cameras().current.distance);
-    return scenetest::recorded::Transform(part);
-}
-
-} // namespace
-
-// A mesh without a centre point (the buildings') turns about the middle of its base geometry and
-// is seen from as much farther as it is larger than a unit; a unit-sized one keeps the distance.
-TEST_F(ModelPreviewTest, AModelWithoutACentrePointTurnsAboutItsMiddleAndFitsItsButton)
-{
-    RendererTable().TransformMeshUnlit = &TransformAndNoteCamera;
-    RendererTable().TransformMeshLit = &TransformAndNoteCamera;
-    const struct {
-        float size, distance;
-    } rows[] = {{0.5f, 6.0f}, {2.4f, 24.0f}};
-    for (const auto& row : rows) {
-        CMesh building;
-        SMeshVertex corner{};
-        corner.position[0] = 1.0f - row.size / 2;
-        corner.position[1] = -1.0f - row.size / 2;
-        building.Root().vertices.Add(corner);
-        corner.position[0] = 1.0f + row.size / 2;
-        corner.position[1] = -1.0f + row.size / 2;
-        corner.position[2] = row.size / 2;
-        building.Root().vertices.Add(corner);
-        SPreviewModel model;
-        model.chassis = &building;
-        for (float yaw : {0.0f, 0.7f, 2.0f}) {
-            table->transforms.clear();
-            g_drawnDistances.clear();
-            preview.Begin();
-            preview.DrawModel(model, View(yaw));
-            preview.End();
-            ASSERT_EQ(table->transforms.size(), 1u);
-            float middle[3];
-            Place(table->transforms[0], 1.0f, -1.0f, 0.0f, middle);
-            EXPECT_NEAR(middle[0], 16.25f, 1e-4) << row.size << " " << yaw;
-            EXPECT_NEAR(middle[1], 16.0f, 1e-4) << row.size << " " << yaw;
-            ASSERT_EQ(g_drawnDistances.size(), 1u);
-            EXPECT_NEAR(g_drawnDistances[0], row.distance, 1e-3) << row.size;
-        }
-    }
 }
 
 TEST_F(ModelPreviewTest, TheWorldViewAndItsSwitchesComeBack)
