@@ -6,6 +6,7 @@
 
 #include "interface/controller/unit_designer_factory.h"
 #include "objects/commands/command.h"
+#include "players/profiles/profiles.h"
 #include "players/world/building_services.h"
 #include "screens/designer/unit_designer_screen.h"
 #include "screens/options/key_bindings.h"
@@ -369,6 +370,36 @@ TEST_F(DesignerDialogTest, TheSelectionFollowsItsDesignThroughTheListsChanges)
     EXPECT_EQ(designer->Edit().selectedPage, -1);
     EXPECT_EQ(designer->Edit().editState, DesignerEdit::None);
     EXPECT_EQ(page->GetDesignCount(), 11);
+}
+
+// The store button keeps the selected design in the player's profile (a second click takes it
+// out again); the design stays selected on its page, which scrolls it into view.
+TEST_F(DesignerDialogTest, TheStoreButtonKeepsTheSelectedDesignInTheProfileAndInView)
+{
+    CurrentProfile() = SPlayerProfile();
+    CurrentProfile().folder = "Ann";
+    Open();
+    ASSERT_NE(designer->GetItem(DesignerItem::Store), nullptr) << "a player with a profile has the button";
+    std::vector<int32_t> ids;
+    for (uint8_t tag = 1; tag <= 12; ++tag)
+        ids.push_back(ListDesign(tag));
+    CDesignTabPanel* page = designer->GetPage(0);
+    const int32_t last = page->GetDesignCount() - 1;
+    designer->SelectDesignById(page->GetDesignId(last));
+    page->SetScrollPosition(0);
+    ASSERT_GE(last, page->GetFirstVisible() + page->GetVisibleCount()) << "out of view";
+    const CUnitDesign* design = player->tech->FindDesign(page->GetDesignId(last));
+    ASSERT_NE(design, nullptr);
+
+    Command(DesignerItem::Store);
+    EXPECT_EQ(controller->IsProfileDesign(*design), 1);
+    EXPECT_EQ(designer->Edit().selectedIndex, last);
+    EXPECT_EQ(designer->Edit().selectedPage, 0);
+    EXPECT_GE(last, page->GetFirstVisible());
+    EXPECT_LT(last, page->GetFirstVisible() + page->GetVisibleCount()) << "scrolled into view";
+    Command(DesignerItem::Store);
+    EXPECT_EQ(controller->IsProfileDesign(*design), 0);
+    CurrentProfile() = SPlayerProfile();
 }
 
 TEST_F(DesignerDialogTest, DraggingTheElementStripScrollsByCellsAndItsReleaseKeepsTheChoice)
