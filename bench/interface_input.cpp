@@ -45,11 +45,11 @@ struct SInputBench {
         input.SetInputActive(true);
         input.m_screenFactor = 8.0f;
         input.SetMousePosition(320 * 8, 240 * 8);
-        SetInterfaceInput(&input);
+        ProgramContext().Bind<CInput>(&input);
     }
     ~SInputBench()
     {
-        SetInterfaceInput(nullptr);
+        ProgramContext().Bind<CInput>(nullptr);
         DeleteViewports();
         ClearViewCameras();
         delete GameRecord().interface;

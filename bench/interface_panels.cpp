@@ -36,8 +36,8 @@ struct SPanelBench {
         if (FindCommandInfo(5) == nullptr)
             BuildCommandInfoTable();
         SetPanelTexts();
-        SetPanelObjectQueries(&queries);
-        SetPanelController(&controller);
+        ProgramContext().Bind<IPanelObjectQueries>(&queries);
+        ProgramContext().Bind<IPanelController>(&controller);
         InstallPanelSkins(f.toolkit, kPicture);
         player.playerIndex = 1;
         unit->owner = &player;
@@ -63,8 +63,8 @@ struct SPanelBench {
     ~SPanelBench()
     {
         panel->EndDialog(0);
-        SetPanelObjectQueries(nullptr);
-        SetPanelController(nullptr);
+        ProgramContext().Bind<IPanelObjectQueries>(nullptr);
+        ProgramContext().Bind<IPanelController>(nullptr);
         SetTranslateCallback(previousTranslate);
     }
 };

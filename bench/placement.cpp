@@ -117,7 +117,7 @@ void BM_BuildingPageUpdate(benchmark::State& state)
     worldPlayer.worldIndex = 0;
     CBenchController controller;
     controller.worldPlayer = &worldPlayer;
-    SetPanelController(&controller);
+    ProgramContext().Bind<IPanelController>(&controller);
     for (int32_t t = 0; t < 30; ++t) {
         const int32_t ref = (0x100 + t) << 16;
         services.AddRecord(ref, "Building" + std::to_string(t), "").numbers[TemplateValue::Flags] = 1;
@@ -143,7 +143,7 @@ void BM_BuildingPageUpdate(benchmark::State& state)
             page.Update();
     }
     player.buildingOrders.clear();
-    SetPanelController(nullptr);
+    ProgramContext().Bind<IPanelController>(nullptr);
 }
 BENCHMARK(BM_BuildingPageUpdate)->Unit(benchmark::kMicrosecond);
 

@@ -118,11 +118,16 @@ void CLevelEditor::SelectTool(int tool)
         UpdateBrushMask();
         break;
     case EditorTool::kStartPoints:
-        m_toolState.SetObjectTemplate(m_objectPalette.startPointTemplate);
+    case EditorTool::kMarkPoints: {
+        // The number the next click places, its entry selected, and the options of its kind.
+        const bool starts = tool == EditorTool::kStartPoints;
+        const int number = starts ? currentPlayer : currentMark;
+        m_panel.ShowNumber(number, tool);
+        ShowListNumber(number, tool, false);
+        m_toolState.SetObjectTemplate(starts ? m_objectPalette.startPointTemplate : m_objectPalette.markPointTemplate);
+        m_panel.ShowObjectOptions(tool, 0, 0);
         break;
-    case EditorTool::kMarkPoints:
-        m_toolState.SetObjectTemplate(m_objectPalette.markPointTemplate);
-        break;
+    }
     case EditorTool::kObjects:
         m_panel.ShowNumber(currentPlayer, EditorTool::kObjects);
         m_toolState.SetObjectTemplate(paletteItem < 0 ? -1 : m_objectPalette.GetItemTemplate(paletteRow, paletteColumn, paletteItem, -1));

@@ -154,6 +154,10 @@ void CEditorObjectPanel::ResetMenu() { m_menu = CControllerMenu::LoadResource(kE
 
 CTabPage* CEditorObjectPanel::Page(int kind) const
 {
+    // Once the interface has closed the panel dialog (at the program's end it goes before the
+    // edited world), its pages' looks may be gone: nothing may be shown on them any more.
+    if (!m_dialog || m_dialog->IsAlive() == 0)
+        return nullptr;
     const int index = PageOfKind(kind);
     return index >= 0 ? m_pages[index].Get() : nullptr;
 }
@@ -403,13 +407,27 @@ void CEditorObjectPanel::PostGeneratorMessage(int kind)
         record->Release();
 }
 
+int CEditorObjectPanel::CurrentPageKind() const
+{
+    for (int k = 0; k < PanelPage::kCount; ++k)
+        if (m_currentPage >= 0 && m_pageOfKind[k] == m_currentPage)
+            return k;
+    return -1;
+}
+
+int CEditorObjectPanel::SpecialsTool() const
+{
+    if (Switch("Resources") && IsChecked(Control(PanelPage::kSpecials, 1248)))
+        return EditorTool::kResources;
+    if (IsChecked(Control(PanelPage::kSpecials, 1267)))
+        return EditorTool::kWater;
+    return EditorTool::kView;
+}
+
 void CEditorObjectPanel::OnPageChanged(CDialog* /*dialog*/, int index)
 {
     m_currentPage = index;
-    int kind = -1;
-    for (int k = 0; k < PanelPage::kCount; ++k)
-        if (m_pageOfKind[k] == index)
-            kind = k;
+    const int kind = CurrentPageKind();
     // The object panel (the editor's list window) is out only beside the objects page.
     IInterfaceHost& host = InterfaceHost();
     switch (kind) {
@@ -435,16 +453,10 @@ void CEditorObjectPanel::OnPageChanged(CDialog* /*dialog*/, int index)
         }
         break;
     }
-    case PanelPage::kSpecials: {
-        int tool = 0;
-        if (Switch("Resources") && IsChecked(Control(kind, 1248)))
-            tool = EditorTool::kResources;
-        else if (IsChecked(Control(kind, 1267)))
-            tool = EditorTool::kWater;
+    case PanelPage::kSpecials:
         host.ShowInterfaceList(0);
-        Post(364, tool);
+        Post(364, SpecialsTool());
         break;
-    }
     case PanelPage::kTunnels:
         host.ShowInterfaceList(0);
         Post(364, EditorTool::kTunnels);
@@ -580,7 +592,7 @@ void CEditorObjectPanel::ShowNumber(int number, int label)
 void CEditorObjectPanel::SelectItem(int index)
 {
     auto* list = As<CListBox>(Control(PanelPage::kObjects, 1436));
-    if (list != nullptr && index >= 0 && index < list->GetCount())
+    if (list != nullptr && index >= -1 && index < list->GetCount())
         list->SetCurSel(index);
 }
 

@@ -195,6 +195,11 @@ public:
     int PageOfKind(int kind) const { return kind >= 0 && kind < PanelPage::kCount ? m_pageOfKind[kind] : -1; }
     int PageCount() const { return m_pageCount; }
     int CurrentPage() const { return m_currentPage; }
+    // The kind of the page shown, -1 for none.
+    int CurrentPageKind() const;
+    // The tool the specials page works with: resources or water as its option is checked, else
+    // the view tool.
+    int SpecialsTool() const;
     CTabPage* Page(int kind) const;
     const SRecentPick* RecentPicks() const { return m_recent; }
     int RecentCount() const { return m_recentCount; }

@@ -20,6 +20,7 @@
 #include "world/world_list.h"
 #include "world/world_services.h"
 
+#include <algorithm>
 #include <cstring>
 
 TORVANE_DEFINE_POOL(CEditorPropertiesRecord, true)
@@ -200,6 +201,43 @@ void CLevelEditor::OnWorldActivated(CWorld* world)
     ActivateLevelPlayers(world);
     modified = 0;
     SnapshotOrRestoreUndo(0, currentTool);
+    if (world != nullptr)
+        FollowPanelPage(*world);
+}
+
+// The tool follows the page the panel shows (leaving the last world chose the view tool).
+void CLevelEditor::FollowPanelPage(const CWorld& world)
+{
+    ShowListNumber(currentPlayer, EditorTool::kStartPoints);
+    switch (m_panel.CurrentPageKind()) {
+    case PanelPage::kTextures:
+        SelectTool(EditorTool::kTerrain);
+        break;
+    case PanelPage::kAltitudes:
+        SelectTool(EditorTool::kAltitudes);
+        break;
+    case PanelPage::kObjects:
+        paletteItem = -1;
+        SelectTool(std::max(m_objectPalette.GetGroupTool(paletteRow, paletteColumn), 0));
+        m_panel.SelectItem(-1);
+        break;
+    case PanelPage::kSpecials: {
+        ShowResourceAmount(8, ResourcesAsMoney(resourceTotal));
+        int x, y;
+        m_host->CursorCell(&x, &y);
+        ShowResourceAmount(9, CountResources(1, x, y));
+        m_panel.SetLiquidKind(world.levelInfo.waterKind);
+        // The page's resource or water tool, as when the page is chosen: its controls stay in
+        // reach of the mouse.
+        SelectTool(m_panel.SpecialsTool());
+        break;
+    }
+    case PanelPage::kTunnels:
+        SelectTool(EditorTool::kTunnels);
+        break;
+    default:
+        break;
+    }
 }
 
 void CLevelEditor::OnWorldChanged(CWorld* world, int /*kept*/)
@@ -214,6 +252,7 @@ void CLevelEditor::OnWorldChanged(CWorld* world, int /*kept*/)
     ReleaseLevelPlayers();
     EditorState().undo.clear();
     EditorState().undo.shrink_to_fit();
+    SelectTool(EditorTool::kView);
 }
 
 int32_t CLevelEditor::GetCellCursorKind(int32_t /*x*/, int32_t /*y*/) { return m_toolState.CursorSlot(0); }

@@ -96,6 +96,8 @@ int ChooseTunnelVariant(uint32_t variants, int random);
 // The sum of the resource bytes of the edit rectangle (which 0) or of the deposit under the
 // cell (which 1), as money.
 int CountResources(int which, int cellX = -1, int cellY = -1);
+// The sum of the resource bytes of the edit rectangle, in resource units.
+int SumResourceUnits();
 // Resource counts as money, by the game's resource value ratio.
 int ResourcesAsMoney(int units);
 // Trash on corners spread over the edit rectangle in blocks of terrain size + 4.
@@ -363,6 +365,7 @@ public:
     int32_t tool8Kind = 0;
     int32_t resourceStep = 10;
     int32_t resourceBrush = 2;
+    // The resources of the edit rectangle in resource units (the panel shows them as money).
     int32_t resourceTotal = 0;
     int32_t tunnelKind = 0;
     uint32_t tunnelVariants = 1;
@@ -380,6 +383,7 @@ public:
 
 private:
     CGameObject* MakeMarker(int32_t templateRef, CWorldPlayer* owner, int x, int y, int layer);
+    void FollowPanelPage(const CWorld& world);
     void SaveCameraValues();
     void ResetPanelSelections();
     void AttachFirstPlayer(CWorld* world);

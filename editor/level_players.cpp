@@ -9,6 +9,7 @@
 #include "editor/terrain_grid_local.h"
 #include "interface/layout/view_camera.h"
 #include "interface/layout/viewports.h"
+#include "objects/active/active_services.h"
 #include "objects/map_object.h"
 #include "objects/sight/fog_planes.h"
 #include "objects/system/type_mask.h"
@@ -61,7 +62,8 @@ void MakeAllEnemies()
 }
 
 // The editor shows the whole map to a player: its bit (and its allies') leaves the fog words of
-// the cells of the edit rectangle on both layers.
+// the cells of the edit rectangle on both layers; a cell the local player sees anew is redrawn
+// on the mini-map.
 void RevealMapFor(int player)
 {
     const CWorld* world = ::CurrentWorld();
@@ -69,15 +71,38 @@ void RevealMapFor(int player)
     if (world == nullptr || p == nullptr)
         return;
     const uint16_t bits = static_cast<uint16_t>((1u << player) | p->allyMask);
+    CActiveWorld& players = ActiveServices::Get();
+    const uint16_t local = players.GetLocalPlayerBit();
     const STileRect& r = world->rect;
     for (int layer = 0; layer < 2; ++layer) {
         uint16_t* plane = FogPlane(layer);
         if (plane == nullptr)
             continue;
         for (int cy = r.top / 4; cy < (r.bottom + 3) / 4 && cy < kFogGridSize; ++cy)
-            for (int cx = r.left / 4; cx < (r.right + 3) / 4 && cx < kFogGridSize; ++cx)
-                plane[cy * kFogGridSize + cx] &= static_cast<uint16_t>(~bits);
+            for (int cx = r.left / 4; cx < (r.right + 3) / 4 && cx < kFogGridSize; ++cx) {
+                uint16_t& word = plane[cy * kFogGridSize + cx];
+                const uint16_t cleared = static_cast<uint16_t>(word & bits);
+                word = static_cast<uint16_t>(word & ~bits);
+                if ((cleared & local) != 0)
+                    players.RefreshCellVisibility(cx, cy, layer);
+            }
     }
+}
+
+// The start of a sight pass, as the world's cell pass gives it, for every object of the edit
+// rectangle that stands by itself (one carried by another goes with its carrier): who sees each
+// object follows the sides of the players as they now stand.
+void RefreshObjectSight()
+{
+    const CWorld* world = ::CurrentWorld();
+    if (world == nullptr)
+        return;
+    IMapObjectServices& objects = *WorldServices().objects;
+    ForEachLiveInRect(world->rect, [&](CGameObject& entry) {
+        CMapObject* object = HostMapObject(entry);
+        if (object != nullptr && object == &entry && !IsSuspendedObject(entry, objects))
+            object->BeginSightPass(1);
+    });
 }
 
 // The first race with a record, 0 when there is none.
@@ -131,6 +156,7 @@ int CLevelEditor::EnsurePlayer(int player, int placeStart)
     if (CreatePlayerObject(player, player, ChooseNewPlayerRace(), 16, 0, 0, nullptr) == nullptr)
         return 0;
     MakeAllEnemies();
+    RefreshObjectSight();
     RevealMapFor(player);
     if (placeStart != 0) {
         int x, y;
@@ -469,10 +495,11 @@ void CLevelEditor::ActivateLevelPlayers(CWorld* world)
         m_toolState.SetWorldPlayer(GetWorldPlayer());
     MakeAllEnemies();
     ListMarkPoints();
-    resourceTotal = CountResources(0);
+    resourceTotal = SumResourceUnits();
     FitAltitudeRange(0);
     RemovePlayersWithoutObjects();
     MakeAllEnemies();
+    RefreshObjectSight();
     if (CPlayer* player = GetPlayerSlot(firstPlayer); player != nullptr && player->GetWorldPlayer(0) == GetWorldPlayer())
         WorldServices().worldMap->SetMapPlayer(player);
 }

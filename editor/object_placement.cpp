@@ -130,15 +130,19 @@ void CLevelEditor::RemoveBuilding(CGameObject* object)
     if (CBuilding* attached = building->GetAttachedObject())
         attached->OnStage(0);
     building->LeaveParent();
-    // What the building holds goes with it: its extensions and the unit docked in it. They are
-    // copied first, because each one leaving changes the building's own lists.
+    // What the building holds goes with it: its extensions, the unit docked in it and an
+    // airport's stationed transporter (the building only counts its reference to it, so the
+    // building's own leaving would leave it standing). They are copied first, because each one
+    // leaving changes the building's own lists.
     std::vector<TRefPtr<CGameObject>> held;
     CObjectRefArray& extensions = building->Extensions();
     for (int32_t i = 0; CGameObject* extension = extensions.LiveAt(i); ++i)
         held.emplace_back(extension);
-    if (CGameObject* docked = building->GetDockedUnit())
-        held.emplace_back(docked);
+    for (CGameObject* unit : {building->GetDockedUnit(), building->GetTransporter()})
+        if (unit != nullptr)
+            held.emplace_back(unit);
     building->SetDockedUnit(nullptr);
+    building->SetTransporter(nullptr);
     for (TRefPtr<CGameObject>& entry : held) {
         if (auto* extension = dynamic_cast<CBuilding*>(entry.Get()))
             extension->LeaveParent();

@@ -152,20 +152,29 @@ STileRect CLevelEditor::WaterFill(int x, int y, int level, bool raise)
     return bounds;
 }
 
-int CountResources(int which, int cellX, int cellY)
+int SumResourceUnits()
 {
     const CWorld* world = ::CurrentWorld();
     if (world == nullptr)
         return 0;
     const STileRect& edit = world->rect;
     const uint8_t* resources = Planes().resources;
-    if (which == 0) {
-        int sum = 0;
-        for (int y = edit.top; y < edit.bottom; ++y)
-            for (int x = edit.left; x < edit.right; ++x)
-                sum += resources[TileIndex(x, y)];
-        return ResourcesAsMoney(sum);
-    }
+    int sum = 0;
+    for (int y = edit.top; y < edit.bottom; ++y)
+        for (int x = edit.left; x < edit.right; ++x)
+            sum += resources[TileIndex(x, y)];
+    return sum;
+}
+
+int CountResources(int which, int cellX, int cellY)
+{
+    const CWorld* world = ::CurrentWorld();
+    if (world == nullptr)
+        return 0;
+    if (which == 0)
+        return ResourcesAsMoney(SumResourceUnits());
+    const STileRect& edit = world->rect;
+    const uint8_t* resources = Planes().resources;
     if (cellX < 0 || cellY < 0 || !edit.Contains(cellX, cellY) || resources[TileIndex(cellX, cellY)] == 0)
         return 0;
     // North, east, south, west.

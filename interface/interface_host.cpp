@@ -19,8 +19,6 @@
 
 namespace {
 
-CInput* g_input = nullptr;
-
 IInterfaceHost& DefaultHost()
 {
     static IInterfaceHost host;
@@ -119,5 +117,6 @@ IInterfaceHost& InterfaceHost() { return g_interfaceHostSlot.Get(); }
 
 IControllerFrame* RunningControllerFrame() { return dynamic_cast<IControllerFrame*>(GameRecord().interface); }
 
-void SetInterfaceInput(CInput* input) { g_input = input; }
-CInput* InterfaceInput() { return g_input; }
+// The input is bound in the context only while an interface frame runs (or a test gives one);
+// nothing bound is no stand-in, so it is no seam of the start-up line.
+CInput* InterfaceInput() { return ProgramContext().Bound<CInput>(); }

@@ -190,6 +190,6 @@ public:
 // The host bound in the program's context, or the default.
 IInterfaceHost& InterfaceHost();
 
-// The input layer the interface reads (the mouse, the buttons, the key states); null: none.
-void SetInterfaceInput(CInput* input);
+// The input layer the interface reads (the mouse, the buttons, the key states), bound in the
+// program's context with ProgramContext().Bind<CInput>(input); null: none.
 CInput* InterfaceInput();

@@ -4,6 +4,7 @@
 #include "interface/end_of_game_message.h"
 #include "core/text/code_page.h"
 #include "players/campaign/campaign_front.h"
+#include "ui/message_box.h"
 #include "world/game/game_record.h"
 
 void CInterfacePlayerScriptHost::ShowMessageBox(const char16_t* text)
@@ -37,3 +38,5 @@ void CInterfacePlayerScriptHost::MoveCamera(int x, int y, int distance, int alph
 {
     CampaignFront::MoveCamera(x, y, distance, alpha, viewAngle, lock, world, steps, turn, -1);
 }
+
+bool CNoticePlayerMessageBox::Show(const char16_t* text) { return ShowNoticeBox(text); }

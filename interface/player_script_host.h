@@ -17,3 +17,10 @@ public:
     void MoveCamera(int x, int y, int distance, int alpha, int viewAngle, int lock, int world, int steps,
                     int turn) override;
 };
+
+// The players' message box of the program: the toolkit's notice box (ui/message_box.h), for the
+// hosts that keep the base ShowMessageBox.
+class CNoticePlayerMessageBox final : public IPlayerMessageBox {
+public:
+    bool Show(const char16_t* text) override;
+};

@@ -135,5 +135,5 @@ void BindObjectClassServices()
     // Mission scripts place artefacts and passive objects of these classes.
     BindMissionArtefactBuiltins(true);
     // Routes go through the passage objects that stand on the map.
-    SetPathPassages(&ObjectPassages());
+    ProgramContext().Bind<IPathPassages>(&ObjectPassages());
 }

@@ -76,7 +76,6 @@
 #include "screens/options/options_store.h"
 #include "screens/results/results_screen.h"
 #include "screens/results/statistics_table.h"
-#include "ui/message_box.h"
 #include "ui/toolkit_service.h"
 #include "interface/controller/orders/platoon_order.h"
 #include "units/platoon/platoon_services.h"
@@ -195,7 +194,7 @@ int main(int argc, char** argv)
     CWorldAmbientSoundPass ambientSounds;
     context.Bind<IAmbientSoundPass>(&ambientSounds);
     CRaceMusicPacks musicPacks;
-    MusicControl().SetMusicPacks(&musicPacks);
+    context.Bind<IMusicPacks>(&musicPacks);
     // The multiplayer session over ENet; the interface's order path and the session's link to the
     // game are one object, which also gets the game thread's clock once the pacing exists.
     CNetSessionLink netLink;
@@ -259,7 +258,8 @@ int main(int argc, char** argv)
     // multiplayer screens.
     CLobbyScreens lobbyScreens(lobby, &multiplayerScreens);
     context.Bind<CLobbyScreens>(&lobbyScreens);
-    GameSettingsScreen().SetStartFunction(&StartSkirmishGame);
+    CSkirmishStart skirmishStart;
+    context.Bind<IGameSettingsStart>(&skirmishStart);
     CScreenServices screenServices;
     GameServices().screens = &screenServices;
     CLoadingScreenServices loadingScreen;
@@ -280,7 +280,7 @@ int main(int argc, char** argv)
     context.Bind<IHiddenCommandTargets>(&hiddenCommandTargets);
     // The cursor, the selection and the view jumps read buildings and carrier units.
     CGameObjectQueries objectQueries;
-    SetGameObjectQueries(&objectQueries);
+    objectQueries.BindIn(context);
     // The mission's briefings and goals open in their dialog.
     CBriefingDialogOpener briefingOpener;
     context.Bind<IBriefingDialogOpener>(&briefingOpener);
@@ -300,11 +300,12 @@ int main(int argc, char** argv)
     context.Bind<IUnitDesignerFactory>(&designerFactory);
     // Its script box offers the compiled unit scripts that suit the chassis.
     CUnitScriptCatalogue designScripts;
-    SetDesignScripts(&designScripts);
+    context.Bind<IDesignScripts>(&designScripts);
     // The world-map picture reaches the mini-map, the renderer's textures and the cameras.
     session.WorldMap().SetHost(&WorldMapHost());
     // The players' scripts announce in the toolkit's message box.
-    SetPlayerMessageBox(&ShowNoticeBox);
+    CNoticePlayerMessageBox playerMessageBox;
+    context.Bind<IPlayerMessageBox>(&playerMessageBox);
     RegisterSceneVariables();
 
     std::unique_ptr<IWindowSystem> window = CreateSdlWindowSystem();
@@ -336,10 +337,6 @@ int main(int argc, char** argv)
     // Every service bound in the context goes back to its default before the services go.
     context.UnbindAll();
     netLink.SetPacing(nullptr);
-    GameSettingsScreen().SetStartFunction(nullptr);
-    MusicControl().SetMusicPacks(nullptr);
-    SetDesignScripts(nullptr);
-    SetPlayerMessageBox(nullptr);
     session.WorldMap().SetHost(nullptr);
     Cameras().SetHost(nullptr);
     // Saves still going to the disk are finished and registered before the program ends.

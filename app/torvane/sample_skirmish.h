@@ -10,6 +10,7 @@
 // processor runs the scripts and the services still on their stand-ins.
 
 #include "interface/controller/game_interface_service.h"
+#include "screens/game_settings/game_settings_screen.h"
 #include "screens/screen_services.h"
 
 class CMissionSlots;
@@ -53,6 +54,11 @@ private:
 
 // Starts the game of the slot table as above: the result of StartSetupGame.
 int StartSkirmishGame(const CMissionSlots& setup);
+// The game settings screen's start of the program: StartSkirmishGame.
+class CSkirmishStart final : public IGameSettingsStart {
+public:
+    int StartGame(const CMissionSlots& setup) override { return StartSkirmishGame(setup); }
+};
 // Starts the level editor (interface mode 3) and opens the sample level in it; false when the
 // editor cannot start.
 bool StartEditorOnSampleLevel();

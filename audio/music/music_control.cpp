@@ -12,6 +12,9 @@ constexpr int kNameFrontEnd = 1;
 constexpr int kNameResultsNonZero = 2;
 constexpr int kNameResultsZero = 3;
 
+IMusicPacks g_noPacks;
+const TServiceSlot<IMusicPacks> g_packsSlot{"IMusicPacks", &g_noPacks};
+
 } // namespace
 
 void SMusicPlayState::ResetWords()
@@ -33,11 +36,7 @@ CMusicControl::CMusicControl(CSoundEngine* engine)
 
 CSoundEngine* CMusicControl::Engine() const { return m_engine != nullptr ? m_engine : SoundEngine(); }
 
-IMusicPacks& CMusicControl::Packs() const
-{
-    static IMusicPacks none;
-    return m_packs != nullptr ? *m_packs : none;
-}
+IMusicPacks& CMusicControl::Packs() const { return g_packsSlot.Get(); }
 
 void CMusicControl::SetPlayMusic(int32_t on)
 {

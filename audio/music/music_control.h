@@ -21,6 +21,7 @@
 // Main or game thread, never both at once; the mixer thread is reached only through the engine's
 // music requests.
 
+#include "core/app/program_context.h"
 #include "core/containers/string_array.h"
 
 #include <cstdint>
@@ -68,7 +69,7 @@ struct SMusicPlayState {
 };
 
 // What the front-end and results music read of the races and the music folder; the program binds
-// its own at start-up. The default knows no race.
+// its own in its context at start-up. The default knows no race.
 class IMusicPacks {
 public:
     virtual ~IMusicPacks() = default;
@@ -110,13 +111,12 @@ public:
     void PlayResultsMusic(int32_t race, int32_t endResult);
     // The race whose front-end music plays; -1 for none (also after results music).
     int32_t GetFrontEndRace() const { return m_frontEndRace; }
-    // The races' music packs (null: none).
-    void SetMusicPacks(IMusicPacks* packs) { m_packs = packs; }
     // Seeds the picks of the front-end and results music (the clock seeds them otherwise).
     void SeedPicks(uint32_t seed) { m_pickSeed = seed; }
 
 private:
     CSoundEngine* Engine() const;
+    // The races' music packs bound in the program's context, else the default (no race).
     IMusicPacks& Packs() const;
     // Plays a random track of the pattern, looping, in the interface class.
     void PlayRandomTrack(const char* pattern);
@@ -125,7 +125,6 @@ private:
     CSoundEngine* m_engine;
     int32_t m_switch = 1;
     SMusicPlayState* m_game = nullptr;
-    IMusicPacks* m_packs = nullptr;
     int32_t m_frontEndRace = -1;
     uint32_t m_pickSeed;
 };

@@ -90,7 +90,7 @@ void CGameInterfaceService::RunInterfaceFrame()
         return;
     CInput* input = m_toolkit != nullptr ? m_toolkit->Input() : nullptr;
     if (input != InterfaceInput()) {
-        SetInterfaceInput(input);
+        ProgramContext().Bind<CInput>(input);
         if (input != nullptr)
             input->SetDispatcher([](const SInputMessage& m) { DispatchInterfaceInput(m); });
     }
@@ -106,7 +106,7 @@ void CGameInterfaceService::DestroyInterface()
     Toolkit().SetHost(nullptr);
     RemoveWorldMapView();
     m_shell.reset();
-    SetInterfaceInput(nullptr);
+    ProgramContext().Bind<CInput>(nullptr);
     BindInterfaceProfileHost(false);
     ProgramContext().Bind<IInterfaceHost>(nullptr);
 }

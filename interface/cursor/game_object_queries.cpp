@@ -77,9 +77,9 @@ bool CGameObjectQueries::TargetPoint(CGameObject& unit, int index, SViewPoint* o
     return true;
 }
 
-void SetGameObjectQueries(CGameObjectQueries* queries)
+void CGameObjectQueries::BindIn(CProgramContext& context)
 {
-    ProgramContext().Bind<ICursorObjectQueries>(queries);
-    ProgramContext().Bind<ISelectionObjectQueries>(queries);
-    ProgramContext().Bind<IViewJumpQueries>(queries);
+    context.Bind<ICursorObjectQueries>(this);
+    context.Bind<ISelectionObjectQueries>(this);
+    context.Bind<IViewJumpQueries>(this);
 }

@@ -12,6 +12,9 @@
 
 class CGameObjectQueries final : public ICursorObjectQueries, public ISelectionObjectQueries, public IViewJumpQueries {
 public:
+    // Binds these queries in the context for the cursor, the selection and the view jumps.
+    void BindIn(CProgramContext& context);
+
     // --- the cursor ---
     int32_t BuildingKind(CGameObject& object) override;
     // Silos (kind 9) and bombing controls (kind 11): their strike range in tiles.
@@ -34,7 +37,3 @@ public:
     // down at; unset while its layer is the unset layer.
     bool TargetPoint(CGameObject& unit, int index, SViewPoint* out) override;
 };
-
-// Installs the queries for the cursor, the selection and the view jumps (null restores the
-// defaults of all three).
-void SetGameObjectQueries(CGameObjectQueries* queries);

@@ -39,7 +39,9 @@ int32_t RowSkin() { return Toolkit().GetSkinCount() < kRowSkin + 1 ? 3 : kRowSki
 int32_t WindowSkin() { return Toolkit().GetSkinCount() < kWindowSkin + 1 ? 0 : kWindowSkin; }
 int32_t LabelFont() { return Toolkit().GetSkinCount() < kLabelFont + 1 ? 2 : kLabelFont; }
 
-IGroupShortcutHost* g_host = nullptr;
+// The default is the real host, which reaches the running game itself; tests bind fakes.
+IGroupShortcutHost g_defaultHost;
+const TServiceSlot<IGroupShortcutHost> g_hostSlot{"IGroupShortcutHost", &g_defaultHost, TServiceSlot<IGroupShortcutHost>::Default::IsTheService};
 
 CGameInterface* Controller() { return InterfaceController(); }
 
@@ -122,12 +124,7 @@ void IGroupShortcutHost::AssignGroup(int32_t group)
 bool IGroupShortcutHost::CtrlHeld() { return KeyHeld(kScanLeftCtrl, kScanRightCtrl); }
 bool IGroupShortcutHost::AltHeld() { return KeyHeld(kScanLeftAlt, kScanRightAlt); }
 
-IGroupShortcutHost& GroupShortcutHost()
-{
-    static IGroupShortcutHost defaults;
-    return g_host != nullptr ? *g_host : defaults;
-}
-void SetGroupShortcutHost(IGroupShortcutHost* host) { g_host = host; }
+IGroupShortcutHost& GroupShortcutHost() { return g_hostSlot.Get(); }
 
 int32_t GroupShortcutRows(int32_t room, int32_t rowWidth, int32_t frameWidth)
 {

@@ -10,6 +10,7 @@
 // The bottom panel window (bottom_panel.h) makes, refreshes and ends the strip while the option
 // "ShowGroupsDialog" is set.
 
+#include "core/app/program_context.h"
 #include "core/containers/ref_object.h"
 #include "ui/dialog.h"
 
@@ -37,8 +38,8 @@ public:
     virtual bool CtrlHeld();
     virtual bool AltHeld();
 };
+// The host bound in the program's context, else the real one.
 IGroupShortcutHost& GroupShortcutHost();
-void SetGroupShortcutHost(IGroupShortcutHost* host);
 
 // The number of rows that fit a room of that width: ten unless fewer fit; none for a room
 // narrower than the window skin, and a row skin without width does not limit the count.

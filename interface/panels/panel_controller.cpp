@@ -1,6 +1,5 @@
 #include "interface/panels/panel_controller.h"
 
-#include "core/app/service_seam.h"
 #include "interface/controller/game_interface.h"
 #include "objects/commands/command_list.h"
 #include "players/world/world_player.h"
@@ -10,17 +9,16 @@
 namespace {
 
 IPanelController g_default;
-IPanelController* g_controller = &g_default;
+// The default is the real service, which reaches the running interface itself; tests and
+// benchmarks bind fakes.
+const TServiceSlot<IPanelController> g_controllerSlot{"IPanelController", &g_default,
+                                                      TServiceSlot<IPanelController>::Default::IsTheService};
 
 CGameInterface* Running() { return dynamic_cast<CGameInterface*>(GameRecord().interface); }
 
 } // namespace
 
-IPanelController& PanelController() { return *g_controller; }
-void SetPanelController(IPanelController* controller)
-{
-    g_controller = controller != nullptr ? controller : &g_default;
-}
+IPanelController& PanelController() { return g_controllerSlot.Get(); }
 
 bool IPanelController::Exists() { return Running() != nullptr; }
 
@@ -188,9 +186,3 @@ int32_t IPanelController::ProductionGroupOf(int32_t design)
     CGameInterface* c = Running();
     return c != nullptr ? c->ProductionGroupOf(design) : -1;
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h). Its default is the real service, which
-// reaches the running interface itself; the setter puts fakes in for tests and benchmarks.
-const CServiceSeam g_panelControllerSeam{"IPanelController", [] { return true; }};
-} // namespace

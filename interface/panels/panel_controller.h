@@ -5,6 +5,8 @@
 // selection). The default reaches the running controller (CGameInterface) through the game
 // record; tests give fakes.
 
+#include "core/app/program_context.h"
+
 #include <cstdint>
 
 class CCommandList;
@@ -66,6 +68,5 @@ public:
     virtual int32_t ProductionGroupOf(int32_t design);
 };
 
+// The controller in use (bound in the program's context; unbound, the real one).
 IPanelController& PanelController();
-// Null restores the default.
-void SetPanelController(IPanelController* controller);

@@ -1,7 +1,6 @@
 #include "interface/panels/panel_object_queries.h"
 
 #include "buildings/building.h"
-#include "core/app/service_seam.h"
 #include "objects/active/active.h"
 #include "objects/game_object.h"
 #include "objects/system/type_mask.h"
@@ -15,18 +14,17 @@
 namespace {
 
 IPanelObjectQueries g_defaultQueries;
-IPanelObjectQueries* g_queries = &g_defaultQueries;
+// The default is the real service, which reaches the running interface itself; tests and
+// benchmarks bind fakes.
+const TServiceSlot<IPanelObjectQueries> g_queriesSlot{"IPanelObjectQueries", &g_defaultQueries,
+                                                      TServiceSlot<IPanelObjectQueries>::Default::IsTheService};
 
 constexpr CTypeMask kMinelayerClass = 0x1300101;
 constexpr int32_t kCopulaKind = 12;
 
 } // namespace
 
-IPanelObjectQueries& PanelObjectQueries() { return *g_queries; }
-void SetPanelObjectQueries(IPanelObjectQueries* queries)
-{
-    g_queries = queries != nullptr ? queries : &g_defaultQueries;
-}
+IPanelObjectQueries& PanelObjectQueries() { return g_queriesSlot.Get(); }
 
 CRefWString IPanelObjectQueries::OwnName(CGameObject& object)
 {
@@ -211,9 +209,3 @@ bool IPanelObjectQueries::TransporterStatus(CGameObject& object, STransporterSta
     *out = s;
     return true;
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h). Its default is the real service, which
-// reaches the running interface itself; the setter puts fakes in for tests and benchmarks.
-const CServiceSeam g_panelObjectQueriesSeam{"IPanelObjectQueries", [] { return true; }};
-} // namespace

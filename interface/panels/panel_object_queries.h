@@ -5,6 +5,7 @@
 // limits); tests give fakes. Every answer is a plain value record, so the panel can compare what
 // it shows with what an object holds now.
 
+#include "core/app/program_context.h"
 #include "core/text/ref_string.h"
 
 #include <cstdint>
@@ -97,6 +98,5 @@ public:
     virtual bool TransporterStatus(CGameObject& object, STransporterStatus* out);
 };
 
+// The queries in use (bound in the program's context; unbound, the real ones).
 IPanelObjectQueries& PanelObjectQueries();
-// Null restores the default.
-void SetPanelObjectQueries(IPanelObjectQueries* queries);

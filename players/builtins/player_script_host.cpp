@@ -6,7 +6,7 @@
 namespace {
 IPlayerScriptHost g_default;
 const TServiceSlot<IPlayerScriptHost> g_hostSlot{"IPlayerScriptHost", &g_default};
-PlayerMessageBox g_messageBox = nullptr;
+const TServiceSlot<IPlayerMessageBox> g_messageBoxSlot{"IPlayerMessageBox", nullptr};
 
 const char* StatusName(int status)
 {
@@ -38,12 +38,10 @@ void IPlayerScriptHost::ShowEndOfGameMessage(const char16_t* text)
 void IPlayerScriptHost::ShowMessageBox(const char16_t* text)
 {
     // The line goes to the screen text (and with it the log) whether or not a box shows it.
-    if (g_messageBox != nullptr)
-        g_messageBox(text != nullptr ? text : u"");
+    if (IPlayerMessageBox* box = g_messageBoxSlot.Find())
+        box->Show(text != nullptr ? text : u"");
     const std::string line = text != nullptr ? ToUtf8(text) : std::string();
     ScreenPrintf("\n%s", line.c_str());
 }
 
 IPlayerScriptHost& PlayerScriptHost() { return g_hostSlot.Get(); }
-
-void SetPlayerMessageBox(PlayerMessageBox show) { g_messageBox = show; }

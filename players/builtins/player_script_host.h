@@ -22,7 +22,7 @@ public:
     // Whether this game's end-of-game message has been shown.
     virtual bool IsEndOfGameMessageShown() { return m_endMessageShown; }
     // A message box without an answer to wait for: the interface's message box when the program
-    // bound one (SetPlayerMessageBox), and a line of the screen text (and the log) always.
+    // bound one (IPlayerMessageBox), and a line of the screen text (and the log) always.
     virtual void ShowMessageBox(const char16_t* text);
     // The campaign-type camera built-ins for world slot w (-1: none) of the local view: the camera
     // set at once, or moved over `steps` updates.
@@ -49,8 +49,12 @@ protected:
 IPlayerScriptHost& PlayerScriptHost();
 // Null binds the default again. Not owned.
 
-// The interface's message box with an OK button, which the program binds for every player script
-// host (the default one and any other that keeps the base ShowMessageBox); false when it could
-// not be shown. Null unbinds it.
-using PlayerMessageBox = bool (*)(const char16_t* text);
-void SetPlayerMessageBox(PlayerMessageBox show);
+// The interface's message box with an OK button, which the program binds in its context for every
+// player script host (the default one and any other that keeps the base ShowMessageBox). Unbound,
+// the announcements go to the screen text alone.
+class IPlayerMessageBox {
+public:
+    virtual ~IPlayerMessageBox() = default;
+    // Shows the text with an OK button; false when it could not be shown.
+    virtual bool Show(const char16_t* text) = 0;
+};

@@ -1,6 +1,5 @@
 #include "screens/designer/design_scripts.h"
 
-#include "core/app/service_seam.h"
 #include "core/text/translate_callback.h"
 #include "objects/designs/unit_design.h"
 #include "objects/designs/unit_scripts.h"
@@ -14,7 +13,8 @@
 
 namespace {
 
-IDesignScripts* g_scripts = nullptr;
+IDesignScripts g_noScripts;
+const TServiceSlot<IDesignScripts> g_scriptsSlot{"IDesignScripts", &g_noScripts};
 
 constexpr int32_t kSiegeCommand = 27;
 // A unit chassis serves the siege command only with this bit of its flags word.
@@ -138,15 +138,4 @@ void DropUnservedCommands(const CUnitDesignEntry& entry, std::vector<SDesignerCo
     });
 }
 
-IDesignScripts& DesignScripts()
-{
-    static IDesignScripts none;
-    return g_scripts != nullptr ? *g_scripts : none;
-}
-
-void SetDesignScripts(IDesignScripts* scripts) { g_scripts = scripts; }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_designScriptsSeam{"IDesignScripts", [] { return IsRealService(&DesignScripts()); }};
-} // namespace
+IDesignScripts& DesignScripts() { return g_scriptsSlot.Get(); }

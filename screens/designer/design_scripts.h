@@ -5,6 +5,7 @@
 // the default script alone (the all-zero key), so the box stays hidden and every design keeps the
 // chassis' script; the catalogue lists the compiled unit scripts of the file system.
 
+#include "core/app/program_context.h"
 #include "core/text/ref_string.h"
 
 #include <cstdint>
@@ -41,6 +42,5 @@ public:
 // (weapon before item, slots in order) has none of the command's ability bits.
 void DropUnservedCommands(const CUnitDesignEntry& entry, std::vector<SDesignerCommand>* commands);
 
-// The list in use; null restores the default.
+// The list bound in the program's context, else the default (no scripts).
 IDesignScripts& DesignScripts();
-void SetDesignScripts(IDesignScripts* scripts);

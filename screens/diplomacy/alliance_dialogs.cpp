@@ -27,7 +27,9 @@ constexpr uint32_t kMessageTimer = 275;
 constexpr int32_t kEscape = 27;
 constexpr int32_t kPlayers = 16;
 
-IDiplomacyHost* g_host = nullptr;
+// The default is the real host, which reaches the running game itself; tests bind fakes.
+IDiplomacyHost g_defaultHost;
+const TServiceSlot<IDiplomacyHost> g_hostSlot{"IDiplomacyHost", &g_defaultHost, TServiceSlot<IDiplomacyHost>::Default::IsTheService};
 
 bool IsEscape(uint32_t message, int32_t wparam, int32_t lparam)
 {
@@ -110,12 +112,7 @@ void IDiplomacyHost::GiveUnits(int player)
         c->OrderGiveSelectedUnits(player);
 }
 
-IDiplomacyHost& DiplomacyHost()
-{
-    static IDiplomacyHost defaults;
-    return g_host != nullptr ? *g_host : defaults;
-}
-void SetDiplomacyHost(IDiplomacyHost* host) { g_host = host; }
+IDiplomacyHost& DiplomacyHost() { return g_hostSlot.Get(); }
 
 // --- the rules ---------------------------------------------------------------------------------
 

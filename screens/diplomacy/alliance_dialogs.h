@@ -11,6 +11,7 @@
 // The controller makes them through its services (screen_services.h) and keeps each as its open
 // screen dialog (CDiplomacyScreenDialog).
 
+#include "core/app/program_context.h"
 #include "core/containers/ref_object.h"
 #include "interface/controller/controller_services.h"
 #include "ui/dialog.h"
@@ -60,8 +61,8 @@ public:
     virtual void GiveMoney(int player, int32_t amount);
     virtual void GiveUnits(int player);
 };
+// The host bound in the program's context, else the real one.
 IDiplomacyHost& DiplomacyHost();
-void SetDiplomacyHost(IDiplomacyHost* host);
 
 EAllianceStatus AllianceStatusOf(const CPlayer& local, int other);
 const char* AllianceStatusKey(EAllianceStatus status);

@@ -23,7 +23,9 @@ constexpr uint32_t kMessageKeyDown = 256;
 constexpr uint32_t kMessageKeyUp = 257;
 constexpr int32_t kEscape = 27;
 
-IChangeScriptHost* g_host = nullptr;
+// The default is the real host, which reaches the running game itself; tests bind fakes.
+IChangeScriptHost g_defaultHost;
+const TServiceSlot<IChangeScriptHost> g_hostSlot{"IChangeScriptHost", &g_defaultHost, TServiceSlot<IChangeScriptHost>::Default::IsTheService};
 
 } // namespace
 
@@ -72,12 +74,7 @@ void IChangeScriptHost::ChangeScript(const SKey16& key)
         c->OrderChangeScript(key.bytes);
 }
 
-IChangeScriptHost& ChangeScriptHost()
-{
-    static IChangeScriptHost defaults;
-    return g_host != nullptr ? *g_host : defaults;
-}
-void SetChangeScriptHost(IChangeScriptHost* host) { g_host = host; }
+IChangeScriptHost& ChangeScriptHost() { return g_hostSlot.Get(); }
 
 SChangeScriptRows ChangeScriptRowsFor(CObjectRefArray& selection, const SUnitScriptChoices& scripts,
                                       IChangeScriptHost& host)

@@ -5,6 +5,7 @@
 // A selection that is not the local player's lists nothing. The controller makes it through its
 // services and keeps it as its open screen dialog (kind 18).
 
+#include "core/app/program_context.h"
 #include "core/containers/hash_map.h"
 #include "core/text/ref_string.h"
 #include "ui/dialog.h"
@@ -46,8 +47,8 @@ public:
     virtual bool InputBlocked();
     virtual void ChangeScript(const SKey16& key);
 };
+// The host bound in the program's context, else the real one.
 IChangeScriptHost& ChangeScriptHost();
-void SetChangeScriptHost(IChangeScriptHost* host);
 
 // The rows of the list for the selection: the script keys and names in row order, and the row
 // they all run (-1 none found yet, -2 when they do not all run one listed script).

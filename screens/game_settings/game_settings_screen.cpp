@@ -70,7 +70,13 @@ int32_t SlotRace(const CLevelInfo& info, int slot)
 
 bool SlotUsed(const CLevelInfo& info, int slot) { return (info.slots[slot].slotFlags & CLevelInfo::kSlotUsed) != 0; }
 
+IGameSettingsStart g_plainStart;
+const TServiceSlot<IGameSettingsStart> g_startSlot{"IGameSettingsStart", &g_plainStart,
+                                                   TServiceSlot<IGameSettingsStart>::Default::IsTheService};
+
 } // namespace
+
+int IGameSettingsStart::StartGame(const CMissionSlots& setup) { return StartSetupGame(setup); }
 
 CGameSettingsScreen::CGameSettingsScreen()
 {
@@ -552,7 +558,7 @@ int CGameSettingsScreen::OnEnded(int32_t result)
         // The game type's instance, with the options chosen here, becomes the game's.
         m_slots.gameTypeInstance = m_instance;
         m_instance = nullptr;
-        started = (m_start != nullptr ? m_start : &StartSetupGame)(m_slots);
+        started = g_startSlot.Get().StartGame(m_slots);
         m_slots.gameTypeInstance = nullptr;
     }
     DestroyScriptInstance(m_instance);

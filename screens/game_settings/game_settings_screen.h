@@ -16,6 +16,7 @@
 // Start's random choices (swapped start positions, random races) come from a generator of the
 // screen seeded from the clock when no seed was given.
 
+#include "core/app/program_context.h"
 #include "core/text/ref_string.h"
 #include "screens/game_settings/skirmish_lists.h"
 #include "ui/dialog.h"
@@ -54,6 +55,16 @@ struct SRaceChoice {
     int32_t race = 0;
 };
 
+// What starts the game the screen set up, bound in the program's context. Unbound, the game flow's
+// StartSetupGame starts it; the program binds its own, which also places the camera, and a test
+// may bind one that records the table.
+class IGameSettingsStart {
+public:
+    virtual ~IGameSettingsStart() = default;
+    // Starts the game of the filled slot table: 1 when it started (StartSetupGame's result).
+    virtual int StartGame(const CMissionSlots& setup);
+};
+
 class CGameSettingsScreen {
 public:
     CGameSettingsScreen();
@@ -81,9 +92,6 @@ public:
 
     // Seeds Start's generator (clock milliseconds otherwise).
     void SetStartSeed(uint32_t seed) { m_seed = seed; }
-    // Game flow seam for tests: what starts the filled slot table (StartSetupGame by default).
-    using StartFunction = int (*)(const CMissionSlots& setup);
-    void SetStartFunction(StartFunction start) { m_start = start; }
 
     // What the screen holds.
     const std::vector<SLevelListEntry>& Levels() const { return m_levels; }
@@ -134,7 +142,6 @@ private:
     bool m_updating = false;
     std::optional<uint32_t> m_seed;
     uint32_t m_random = 0;
-    StartFunction m_start = nullptr;
 };
 
 // The program's screen (its state lives as long as the program).

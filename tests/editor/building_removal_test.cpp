@@ -41,4 +41,30 @@ TEST_F(EditorBuildingRemovalTest, ABuildingGoesWithItsExtensionsAndTheOthersStay
     EXPECT_TRUE(second->HasFlags(ObjectFlag::Placed));
 }
 
+// An airport holds the transporter stationed at it only by a counted reference, as a dock holds
+// the unit in it: both leave the level with the airport; a unit beside it stays.
+TEST_F(EditorBuildingRemovalTest, AnAirportGoesWithItsStationedTransporterAndTheUnitInItsDock)
+{
+    constexpr int32_t kAirport = 0x10002;
+    BuildingRecord(kAirport, "Airport", eBuildingAirport);
+    CBuilding* airport = Place(kAirport, 20, 20);
+    const auto unitAt = [&](int x, int y) {
+        TRefPtr<CActive> unit = TRefPtr<CActive>::Adopt(new CActive);
+        EXPECT_EQ(unit->InitFromTemplate(buildingtest::kTank), 1);
+        unit->SetCellPosition(x, y, 0, 0, 1);
+        return unit;
+    };
+    TRefPtr<CActive> transporter = unitAt(26, 20), docked = unitAt(20, 26), beside = unitAt(30, 30);
+    airport->SetTransporter(transporter.Get());
+    airport->SetDockedUnit(docked.Get());
+    auto editor = std::make_unique<CLevelEditor>();
+    editor->RemoveObject(airport);
+    EXPECT_FALSE(airport->HasFlags(ObjectFlag::Placed));
+    EXPECT_FALSE(transporter->HasFlags(ObjectFlag::Placed));
+    EXPECT_FALSE(docked->HasFlags(ObjectFlag::Placed));
+    EXPECT_EQ(airport->GetTransporter(), nullptr);
+    EXPECT_TRUE(beside->HasFlags(ObjectFlag::Placed));
+    beside->OnStage(0);
+}
+
 } // namespace

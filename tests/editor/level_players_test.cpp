@@ -1,16 +1,26 @@
 // Players, start points and mark points in step with the level info, the marker table and the
 // palette's lists; the editor's object line.
 #include "core/app/program_context.h"
+#include "core/io/files/file_system.h"
+#include "core/text/translation.h"
+#include "interface/layout/interface_layout.h"
 #include "objects/system/type_mask.h"
 #include "objects_special/mark_point_object.h"
 #include "players/player_services.h"
 #include "tests/editor/level_editor_fixture.h"
+#include "tests/interface/interface_fakes.h"
 #include "tests/objects/object_fakes.h"
+#include "tests/ui/ui_fakes.h"
+#include "ui/controls/button.h"
+#include "ui/controls/control.h"
+#include "ui/controls/tab_control.h"
 #include "world/game/game_record.h"
 #include "world/game/world_slots.h"
 #include "world/services/object_world_service.h"
 
+#include <memory>
 #include <sstream>
+#include <string>
 
 namespace {
 
@@ -188,6 +198,139 @@ TEST_F(LevelPlayersTest, PlayersWithoutObjectsGoAndLeavingTheWorldTakesThemAll)
     for (int j = 0; j < 16; ++j)
         EXPECT_EQ(GetPlayerSlot(j), nullptr) << j;
     EXPECT_EQ(editor->GetWorldPlayer(), nullptr);
+}
+
+// A new player changes the sides: every object standing on the map starts a sight pass, so that
+// who sees it follows its owner's side as it now stands.
+TEST_F(LevelPlayersTest, ANewPlayerStartsTheSightPassOfTheObjectsOnTheMap)
+{
+    editor->PlaceStartPoint(2, 10, 10, 0);
+    auto* marker = dynamic_cast<CMapObject*>(editor->startMarkers[2].Get());
+    ASSERT_NE(marker, nullptr);
+    const uint16_t own = GetPlayerSlot(2)->playerBit;
+    marker->SetSeenMask(0);
+    ASSERT_EQ(marker->IsSeenBy(own), 0);
+    ASSERT_EQ(editor->EnsurePlayer(5, 0), 1);
+    EXPECT_NE(marker->IsSeenBy(own), 0);
+    EXPECT_EQ(marker->IsSeenBy(GetPlayerSlot(5)->playerBit), 0) << "an enemy's object";
+}
+
+// The editor with its tool panel laid out in the sample scheme's editor panel.
+class PanelPageToolTest : public LevelPlayersTest {
+protected:
+    void SetUp() override
+    {
+        LevelPlayersTest::SetUp();
+        FileSystem().MountPattern((std::string(TORVANE_BUILD_DIR) + "/data").c_str(), ">");
+        ASSERT_EQ(LoadLanguageFiles(), 1);
+        GameRecord().state = eGameEditor;
+        scope = std::make_unique<SInterfaceScope>();
+        scope->toolkit.SetRenderer(&renderer);
+        renderer.width = 640.0f;
+        renderer.height = 480.0f;
+        scope->state.mode = kInterfaceModeEditor;
+        scope->state.flags = kInterfaceInitialFlags | kInterfacePanelShown | kInterfaceMapShown;
+        ASSERT_EQ(LayoutInterface(640, 480, "Default", 0), 1);
+        CDialog* dialog = scope->state.infoPanel.Get();
+        ASSERT_NE(dialog, nullptr);
+        tabs = TRefPtr<CTabControl>::Adopt(new CTabControl);
+        tabs->Create(kInterfaceControlStyle, dialog->GetClientRect(), dialog, kToolPanelTabsId, GetSkinRecord(27));
+        editor->OnDialogMessage(dialog, 272, 0, 1);
+        ASSERT_EQ(editor->GetToolPanel().PageCount(), PanelPage::kCount);
+    }
+    void TearDown() override
+    {
+        if (editor)
+            editor->GetToolPanel().Destroy();
+        tabs = TRefPtr<CTabControl>();
+        if (scope) {
+            CloseInterfaceWindows(0);
+            scope->state.ReleaseCompass();
+            scope->toolkit.FreeInterfaceStyle();
+        }
+        scope.reset();
+        Translations().Clear();
+        GameRecord().state = eGameStarting;
+        LevelPlayersTest::TearDown();
+    }
+    CRecordingRenderer renderer;
+    std::unique_ptr<SInterfaceScope> scope;
+    TRefPtr<CTabControl> tabs;
+};
+
+// Leaving the edited world chooses the view tool; the next world's activation chooses the tool
+// of the page the panel shows, so the panel and the tool stay in step across New and Open.
+TEST_F(PanelPageToolTest, LeavingAWorldChoosesTheViewToolAndTheNextOneTheToolOfThePanelsPage)
+{
+    CEditorObjectPanel& panel = editor->GetToolPanel();
+    auto* water = dynamic_cast<CButton*>(panel.Page(PanelPage::kSpecials)->GetItem(1267));
+    ASSERT_NE(water, nullptr);
+    water->SetChecked(1);
+    struct SCase {
+        int page;
+        int tool;
+    };
+    const SCase cases[] = {
+        {PanelPage::kTextures, EditorTool::kTerrain},
+        {PanelPage::kAltitudes, EditorTool::kAltitudes},
+        // The palette's selected group, the start points, brings its tool.
+        {PanelPage::kObjects, EditorTool::kStartPoints},
+        {PanelPage::kSpecials, EditorTool::kWater},
+        {PanelPage::kTunnels, EditorTool::kTunnels},
+        {PanelPage::kGenerator, EditorTool::kView},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.page);
+        panel.SelectPageKind(c.page);
+        ASSERT_EQ(panel.CurrentPageKind(), c.page);
+        editor->SelectTool(EditorTool::kScatter);
+        editor->paletteItem = 0;
+        // The world goes with its objects; here it is used again, so its markers leave first.
+        for (TRefPtr<CGameObject>& marker : editor->startMarkers)
+            if (marker)
+                marker->OnStage(0);
+        editor->OnWorldChanged(&world, 0);
+        EXPECT_EQ(editor->currentTool, EditorTool::kView);
+        editor->OnWorldActivated(&world);
+        EXPECT_EQ(editor->currentTool, c.tool);
+        EXPECT_EQ(editor->paletteItem, c.page == PanelPage::kObjects ? -1 : 0);
+        if (c.page == PanelPage::kObjects) {
+            EXPECT_EQ(panel.ObjectOptionKind(), 3) << "the start point tool shows its own options";
+        }
+    }
+}
+
+// At the program's end the interface goes before the edited world: leaving the world then shows
+// nothing on the closed panel, whose looks are gone.
+TEST_F(PanelPageToolTest, LeavingTheWorldAfterTheInterfaceWentTouchesNoPage)
+{
+    editor->SelectTool(EditorTool::kObjects);
+    CloseInterfaceWindows(0);
+    scope->toolkit.FreeInterfaceStyle();
+    for (TRefPtr<CGameObject>& marker : editor->startMarkers)
+        if (marker)
+            marker->OnStage(0);
+    editor->OnWorldChanged(&world, 0);
+    EXPECT_EQ(editor->currentTool, EditorTool::kView);
+    EXPECT_EQ(editor->GetToolPanel().Page(PanelPage::kObjects), nullptr);
+}
+
+// The specials page shows the level's resources as money when a world comes, and after painting
+// the total goes on from there.
+TEST_F(PanelPageToolTest, TheSpecialsPageShowsTheLevelsResourcesAsMoney)
+{
+    CEditorObjectPanel& panel = editor->GetToolPanel();
+    auto* total = dynamic_cast<CControl*>(panel.Page(PanelPage::kSpecials)->GetItem(1325));
+    ASSERT_NE(total, nullptr);
+    const auto shown = [&] { return std::string(ToNarrowString(total->GetText().GetText()).GetText()); };
+    Planes().resources[TileIndex(5, 5)] = 16;
+    Planes().resources[TileIndex(6, 5)] = 8;
+    panel.SelectPageKind(PanelPage::kSpecials);
+    editor->OnWorldActivated(&world);
+    EXPECT_EQ(shown(), std::to_string(ResourcesAsMoney(24)));
+    editor->resourceStep = 10;
+    editor->PaintResources({10, 10, 11, 11}, 1);
+    EXPECT_EQ(shown(), std::to_string(ResourcesAsMoney(34)));
 }
 
 TEST(EditorObjectLineTest, EightNumbersThenTheName)

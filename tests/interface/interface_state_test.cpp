@@ -305,7 +305,7 @@ TEST(GameInterfaceServiceTest, TheToolkitsTooltipsTakeTheInterfacesPointerAndScr
     CGameInterfaceService service;
     CInputDevices devices{[] { return 0u; }};
     CInput input{devices, [](const SInputMessage&) {}};
-    SetInterfaceInput(&input);
+    ProgramContext().Bind<CInput>(&input);
     service.CreateInterface();
     state.screenWidth = 300;
     state.screenHeight = 200;
@@ -333,7 +333,7 @@ TEST(GameInterfaceServiceTest, TheToolkitsTooltipsTakeTheInterfacesPointerAndScr
     EXPECT_EQ(tip->GetRect(), (SUiRect{240, 170, 300, 190})) << "ends at the pointer, inside the screen";
 
     // Without the interface's input the pointer is at the origin.
-    SetInterfaceInput(nullptr);
+    ProgramContext().Bind<CInput>(nullptr);
     toolkit.Host().GetInterfaceCursor(&x8, &y8);
     EXPECT_EQ(x8, 0);
     EXPECT_EQ(y8, 0);

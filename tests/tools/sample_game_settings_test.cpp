@@ -72,7 +72,6 @@ protected:
     {
         CloseScreen();
         SetAICommandLog(nullptr);
-        GameSettingsScreen().SetStartFunction(nullptr);
         CurrentProfile().name = CRefWString();
         SetTranslateCallback(previousTranslate);
         Translations().Clear();

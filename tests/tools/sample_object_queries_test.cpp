@@ -26,7 +26,9 @@ class SampleObjectQueriesTest : public sampletest::SampleGameTest {
 protected:
     void TearDown() override
     {
-        SetGameObjectQueries(nullptr);
+        ProgramContext().Bind<ICursorObjectQueries>(nullptr);
+        ProgramContext().Bind<ISelectionObjectQueries>(nullptr);
+        ProgramContext().Bind<IViewJumpQueries>(nullptr);
         sampletest::SampleGameTest::TearDown();
     }
     CGameObjectQueries queries;
@@ -35,7 +37,7 @@ protected:
 TEST_F(SampleObjectQueriesTest, BuildingsAnswerTheirKindAndTheirAssemblyPoint)
 {
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
-    SetGameObjectQueries(&queries);
+    queries.BindIn(ProgramContext());
     CWorld* world = GetWorldSlot(0);
     ASSERT_NE(world, nullptr);
     int buildings = 0, units = 0, centers = 0;
@@ -70,7 +72,7 @@ TEST_F(SampleObjectQueriesTest, BuildingsAnswerTheirKindAndTheirAssemblyPoint)
 TEST_F(SampleObjectQueriesTest, ASiloAnswersItsStrikeRangeAndACarrierUnitItsPackedBuilding)
 {
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
-    SetGameObjectQueries(&queries);
+    queries.BindIn(ProgramContext());
     CPlayer* player = GetPlayerSlot(0);
     ASSERT_NE(player, nullptr);
     CWorldPlayer* owner = player->GetWorldPlayer(0);
@@ -103,7 +105,7 @@ TEST_F(SampleObjectQueriesTest, ASiloAnswersItsStrikeRangeAndACarrierUnitItsPack
 TEST_F(SampleObjectQueriesTest, ALifterAnswersItsMarksAsTargetPoints)
 {
     ASSERT_EQ(StartLevelWithLocalPlayer("First", 1), 1);
-    SetGameObjectQueries(&queries);
+    queries.BindIn(ProgramContext());
     CWorld* world = GetWorldSlot(0);
     ASSERT_NE(world, nullptr);
     CLifterUnit* lifter = nullptr;

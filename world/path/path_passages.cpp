@@ -1,16 +1,13 @@
 #include "world/path/path_passages.h"
 
-#include "core/app/service_seam.h"
 #include "world/path/path_tiles.h"
 
 namespace {
 IPathPassages g_noPassages;
-IPathPassages* g_passages = &g_noPassages;
+const TServiceSlot<IPathPassages> g_passagesSlot{"IPathPassages", &g_noPassages};
 } // namespace
 
-IPathPassages& PathPassages() { return *g_passages; }
-
-void SetPathPassages(IPathPassages* passages) { g_passages = passages ? passages : &g_noPassages; }
+IPathPassages& PathPassages() { return g_passagesSlot.Get(); }
 
 int GetPassageEnd(int index, int& x, int& y, int& layer)
 {
@@ -19,7 +16,7 @@ int GetPassageEnd(int index, int& x, int& y, int& layer)
     if (Path::LayerField(x, y, layer) != Path::kFieldPassage)
         return kPassageEndNone;
     SMapPosition end;
-    if (!g_passages->GetPassageEndPosition(index, x, y, layer, end))
+    if (!g_passagesSlot.Get().GetPassageEndPosition(index, x, y, layer, end))
         return kPassageEndNone;
     if (end.Layer() >= Path::kLayers)
         return kPassageEndNone;
@@ -28,8 +25,3 @@ int GetPassageEnd(int index, int& x, int& y, int& layer)
     layer = end.Layer();
     return kPassageEndFound;
 }
-
-namespace {
-// The seam of the binding above (core/app/service_seam.h).
-const CServiceSeam g_pathPassagesSeam{"IPathPassages", [] { return IsRealService(&PathPassages()); }};
-} // namespace

@@ -4,6 +4,7 @@
 // several entrance objects. The object subsystem installs the real lookup (which finds the
 // object in the tile's cell list); until then no tile has a passage object.
 
+#include "core/app/program_context.h"
 #include "objects/map_position.h"
 
 #include <cstdint>
@@ -20,9 +21,8 @@ public:
     }
 };
 
-// The installed lookup (never null); null restores the default.
+// The lookup bound in the program's context, else the default.
 IPathPassages& PathPassages();
-void SetPathPassages(IPathPassages* passages);
 
 constexpr int kPassageEndFound = 256;
 constexpr int kPassageEndNone = 0xFFFF;

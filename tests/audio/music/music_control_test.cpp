@@ -194,7 +194,7 @@ struct SMenuMusicRig : SMusicRig {
     CFakePacks packs;
     SMenuMusicRig()
     {
-        control.SetMusicPacks(&packs);
+        previousPacks = ProgramContext().Bind<IMusicPacks>(&packs);
         control.SeedPicks(7);
         packs.files = {"Menu", "WinA", "WinB", "Lost"};
         for (const std::string& f : packs.files)
@@ -202,6 +202,8 @@ struct SMenuMusicRig : SMusicRig {
         packs.races[1] = {{0, "Lost"}, {1, "Menu"}, {2, "Win*"}, {3, "Lost"}};
         packs.races[2] = {{1, "Menu"}};
     }
+    ~SMenuMusicRig() { ProgramContext().Bind<IMusicPacks>(previousPacks); }
+    IMusicPacks* previousPacks = nullptr;
     // A few mixer passes: a stopped track goes and a requested one starts.
     void Settle() { Play(441 * 4); }
     // The track the engine was asked for since the last pass, once it plays; "-" for none.

@@ -25,12 +25,12 @@ protected:
         m_worldPlayer.owner = &m_player;
         m_other.owner = &m_player;
         m_controller.worldPlayer = &m_worldPlayer;
-        SetPanelController(&m_controller);
+        ProgramContext().Bind<IPanelController>(&m_controller);
     }
     void TearDown() override
     {
         m_player.buildingOrders.clear();
-        SetPanelController(nullptr);
+        ProgramContext().Bind<IPanelController>(nullptr);
     }
     // An order of the type for the world player: waiting for a limit, under way with its total
     // and what is left.

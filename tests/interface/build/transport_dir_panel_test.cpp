@@ -45,7 +45,7 @@ protected:
         InterfaceState().screenHeight = 600;
         m_worldPlayer.SetBuildingsTransportDir(3);
         m_controller.worldPlayer = &m_worldPlayer;
-        SetPanelController(&m_controller);
+        ProgramContext().Bind<IPanelController>(&m_controller);
         f.toolkit.SetSkin(0, MakeSkin(2).Get());
         ASSERT_EQ(m_buildPanel->Create(kDialogVisible | kDialogPixels, {500, 400, 800, 600}, f.toolkit.GetSkin(0)), 1);
         ASSERT_EQ(m_buildPanel->Open(&DummyProc, 0, 0, 0), 1);
@@ -57,7 +57,7 @@ protected:
             m_panel->EndDialog(-1);
         }
         m_buildPanel->EndDialog(-1);
-        SetPanelController(nullptr);
+        ProgramContext().Bind<IPanelController>(nullptr);
         InterfaceState().flags = m_savedState;
     }
     void InstallDirectionSkins(bool slideTable = true)

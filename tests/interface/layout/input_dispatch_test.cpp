@@ -29,12 +29,12 @@ struct SDispatchScope : SViewportScope {
         const SUiRect rects[3] = {{0, 0, 320, 480}, {320, 0, 640, 240}, {320, 240, 640, 480}};
         for (int v = 0; v < 3; ++v)
             GetViewport(v)->rect = rects[v];
-        SetInterfaceInput(&input);
+        ProgramContext().Bind<CInput>(&input);
         Pick(10, 20);
     }
     ~SDispatchScope()
     {
-        SetInterfaceInput(nullptr);
+        ProgramContext().Bind<CInput>(nullptr);
         TerrainScene().Frame().pick = STerrainPick{};
     }
     static void Pick(int x, int y) { TerrainScene().Frame().pick = STerrainPick{1, 0, 0, 1.0f, x, y, 0}; }

@@ -42,14 +42,14 @@ struct SFrameScope : SViewportScope {
         GetViewport(0)->rect = SUiRect{0, 0, 640, 480};
         input.SetInputActive(true);
         input.m_screenFactor = 8.0f; // a device pixel is a pixel
-        SetInterfaceInput(&input);
+        ProgramContext().Bind<CInput>(&input);
         ProgramContext().Bind<IShortcutKeys>(&keys);
         PointAt(320, 240);
     }
     ~SFrameScope()
     {
         ProgramContext().Bind<IShortcutKeys>(nullptr);
-        SetInterfaceInput(nullptr);
+        ProgramContext().Bind<CInput>(nullptr);
     }
     void PointAt(int32_t x, int32_t y) { input.SetMousePosition(x * 8, y * 8); }
     CCamera& Camera() { return Cameras().cameras[GetViewport(0)->CurrentCamera()->record]; }

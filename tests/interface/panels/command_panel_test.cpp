@@ -367,7 +367,7 @@ TEST(ObjectDisplayName, PlatoonsAndCommandablesByNameBuildingsByTheirProduct)
         return 0;
     });
     CFakePanelQueries queries;
-    SetPanelObjectQueries(&queries);
+    ProgramContext().Bind<IPanelObjectQueries>(&queries);
     TRefPtr<CPanelObject> copula = TRefPtr<CPanelObject>::Adopt(new CPanelObject);
     copula->classId = ClassId::Building;
     queries.Of(*copula).typeKind = 12;
@@ -380,7 +380,7 @@ TEST(ObjectDisplayName, PlatoonsAndCommandablesByNameBuildingsByTheirProduct)
     queries.Of(*platoon).name = CRefWString(u"Alpha");
     EXPECT_EQ(std::u16string(GetObjectDisplayName(platoon.Get()).View()), u"Alpha");
     EXPECT_TRUE(GetObjectDisplayName(nullptr).IsEmpty());
-    SetPanelObjectQueries(nullptr);
+    ProgramContext().Bind<IPanelObjectQueries>(nullptr);
     SetTranslateCallback(previous);
 }
 

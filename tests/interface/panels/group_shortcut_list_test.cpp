@@ -55,12 +55,12 @@ protected:
     void SetUp() override
     {
         PanelTest::SetUp();
-        SetGroupShortcutHost(&groups);
+        ProgramContext().Bind<IGroupShortcutHost>(&groups);
     }
     void TearDown() override
     {
         PanelTest::TearDown();
-        SetGroupShortcutHost(nullptr);
+        ProgramContext().Bind<IGroupShortcutHost>(nullptr);
     }
     CGroupShortcutList* Strip() { return panel->GetGroupShortcuts(); }
     bool StripShown()

@@ -44,8 +44,8 @@ protected:
         consoleSaved = PanelConsoleVariables();
         previousTranslate = SetTranslateCallback(&TestTranslate);
         SetPanelTexts();
-        SetPanelObjectQueries(&queries);
-        SetPanelController(&controller);
+        ProgramContext().Bind<IPanelObjectQueries>(&queries);
+        ProgramContext().Bind<IPanelController>(&controller);
         optionsSaved = PanelOptions();
         ProgramContext().Bind<IShortcutKeys>(&shortcuts);
         for (int i = 0; i < 3; ++i)
@@ -60,8 +60,8 @@ protected:
             panel = TRefPtr<CBottomPanel>();
         }
         objects.clear();
-        SetPanelObjectQueries(nullptr);
-        SetPanelController(nullptr);
+        ProgramContext().Bind<IPanelObjectQueries>(nullptr);
+        ProgramContext().Bind<IPanelController>(nullptr);
         PanelOptions() = optionsSaved;
         ProgramContext().Bind<IShortcutKeys>(nullptr);
         SetTranslateCallback(previousTranslate);

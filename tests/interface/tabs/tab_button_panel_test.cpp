@@ -191,7 +191,7 @@ TEST_F(TabButtons, ShiftWithAnArrowScrollsAPage)
     CInput input{devices, [](const SInputMessage&) {}};
     input.InitInput();
     input.SetInputActive(true);
-    SetInterfaceInput(&input);
+    ProgramContext().Bind<CInput>(&input);
     CTestTabs* page = Standalone({0, 0, 400, 300}, [](CTestTabs& p) {
         p.vertical = 1;
         p.rows = 2;
@@ -206,7 +206,7 @@ TEST_F(TabButtons, ShiftWithAnArrowScrollsAPage)
     EXPECT_EQ(page->GetFirstVisible(), 3) << "a whole page";
     page->OnPanelMessage(0, TabItem::ScrollBack, 0);
     EXPECT_EQ(page->GetFirstVisible(), 1);
-    SetInterfaceInput(nullptr);
+    ProgramContext().Bind<CInput>(nullptr);
 }
 
 TEST_F(TabButtons, DraggingWithTheRightButtonScrollsAndHoldsThePointer)

@@ -18,13 +18,15 @@ public:
     std::string printed;
 };
 
-std::vector<std::u16string> g_boxes;
-
-bool RecordBox(const char16_t* text)
-{
-    g_boxes.emplace_back(text);
-    return true;
-}
+class CRecordedBoxes final : public IPlayerMessageBox {
+public:
+    bool Show(const char16_t* text) override
+    {
+        boxes.emplace_back(text);
+        return true;
+    }
+    std::vector<std::u16string> boxes;
+};
 
 } // namespace
 
@@ -38,15 +40,15 @@ TEST(PlayerMessageBox, AnnouncementsGoToTheBoundBoxElseToTheScreenText)
     host.ShowMessageBox(u"unbound");
     EXPECT_EQ(lines.printed, "\nunbound");
 
-    g_boxes.clear();
-    SetPlayerMessageBox(&RecordBox);
+    CRecordedBoxes recorded;
+    ProgramContext().Bind<IPlayerMessageBox>(&recorded);
     lines.printed.clear();
     host.ShowMessageBox(u"in a box");
     host.ShowEndOfGameMessage(u"defeated");
     host.ShowEndOfGameMessage(u"again");
-    EXPECT_EQ(g_boxes, (std::vector<std::u16string>{u"in a box", u"defeated"}));
+    EXPECT_EQ(recorded.boxes, (std::vector<std::u16string>{u"in a box", u"defeated"}));
     EXPECT_EQ(lines.printed, "\nin a box\ndefeated");
 
-    SetPlayerMessageBox(nullptr);
+    ProgramContext().Bind<IPlayerMessageBox>(nullptr);
     ProgramContext().Bind<IScreenTextPrinter>(previous);
 }

@@ -25,7 +25,7 @@ protected:
         for (TRefPtr<CTower>& tower : towers)
             tower->ClearFlagBits(ObjectFlag::Alive);
         towers.clear();
-        SetDesignScripts(nullptr);
+        ProgramContext().Bind<IDesignScripts>(nullptr);
         DesignerTest::TearDown();
     }
     CTower* AddTower()
@@ -238,7 +238,7 @@ std::vector<int32_t> Numbers(const std::vector<SDesignerCommand>& commands)
 TEST_F(DesignerRefreshTest, TheChosenScriptsCommandsAreOfferedAsFarAsTheDesignServesThem)
 {
     CTestScripts scripts;
-    SetDesignScripts(&scripts);
+    ProgramContext().Bind<IDesignScripts>(&scripts);
     Open();
     Choose(RadioCode::Chassis, K(techtest::Rover, 0));
     Choose(0, K(techtest::Gun, 0));
@@ -276,7 +276,7 @@ TEST_F(DesignerRefreshTest, TheChosenScriptsCommandsAreOfferedAsFarAsTheDesignSe
 TEST_F(DesignerRefreshTest, AResearchReplacesTheChosenWeaponByItsNewVersionAndKeepsTheChoice)
 {
     CTestScripts scripts;
-    SetDesignScripts(&scripts);
+    ProgramContext().Bind<IDesignScripts>(&scripts);
     Open();
     Choose(RadioCode::Chassis, K(techtest::Rover, 0));
     Choose(1, K(techtest::Radar, 0));

@@ -77,7 +77,7 @@ protected:
                  {"translateDialogAllianceEnemy", u"Enemy"},
                  {"translateDialogButtonClose", u"Close"}})
             LoadTranslation(key, text);
-        SetDiplomacyHost(&host);
+        ProgramContext().Bind<IDiplomacyHost>(&host);
     }
     void TearDown() override
     {
@@ -85,7 +85,7 @@ protected:
             if (d->IsAlive())
                 d->EndDialog(-1);
         dialogs.clear();
-        SetDiplomacyHost(nullptr);
+        ProgramContext().Bind<IDiplomacyHost>(nullptr);
         Translations().Clear();
         ControlsTest::TearDown();
     }

@@ -45,7 +45,7 @@ protected:
     {
         ASSERT_EQ(rig.Start(), 1);
         engineScope = std::make_unique<CSoundEngineScope>(*rig.engine);
-        SetInterfaceInput(&input);
+        ProgramContext().Bind<CInput>(&input);
         stateScope = std::make_unique<CInterfaceStateScope>(state);
         previousPacing = GameServices().pacing;
         GameServices().pacing = &pacing;
@@ -59,7 +59,7 @@ protected:
         FileSystem().Reset();
         GameServices().pacing = previousPacing;
         stateScope.reset();
-        SetInterfaceInput(nullptr);
+        ProgramContext().Bind<CInput>(nullptr);
         engineScope.reset();
         KeyBindings() = DefaultKeyBindings();
         GameRecord().state = eGameStarting;

@@ -58,13 +58,13 @@ protected:
         world = std::make_unique<CWorld>();
         world->rect = {0, 0, 64, 64};
         SetCurrentWorld(world.get());
-        SetPathPassages(&passages);
+        ProgramContext().Bind<IPathPassages>(&passages);
     }
     void TearDown() override
     {
         ClearPathSectors({0, 0, kPlaneSize, kPlaneSize}, 0);
         ClearPathSectors({0, 0, kPlaneSize, kPlaneSize}, 1);
-        SetPathPassages(nullptr);
+        ProgramContext().Bind<IPathPassages>(nullptr);
         SetCurrentWorld(nullptr);
         world.reset();
     }

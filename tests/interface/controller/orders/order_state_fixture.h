@@ -229,7 +229,7 @@ protected:
         m_players[kLocal].enemyMask = 1u << 2;
         m_input.InitInput();
         m_input.SetInputActive(true);
-        SetInterfaceInput(&m_input);
+        ProgramContext().Bind<CInput>(&m_input);
         Pick(20, 21);
         CGameInterface& c = Controller();
         c.SetWorldPlayer(&m_worldPlayers[kLocal]);
@@ -244,7 +244,7 @@ protected:
         m_controller = TRefPtr<CGameInterface>();
         Cameras().objectUnderCursor = TRefPtr<CGameObject>();
         TerrainScene().Frame().pick = STerrainPick{};
-        SetInterfaceInput(nullptr);
+        ProgramContext().Bind<CInput>(nullptr);
         SetWorldSlot(0, nullptr);
         std::copy(m_savedFog.begin(), m_savedFog.end(), FogPlane(0));
         ProgramContext().Bind<IShortcutKeys>(nullptr);

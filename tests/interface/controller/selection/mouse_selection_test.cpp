@@ -143,11 +143,11 @@ protected:
         ShowTiles(8, 8, 39, 39);
         m_devices.Acquire(true);
         m_input.SetInputActive(true);
-        SetInterfaceInput(&m_input);
+        ProgramContext().Bind<CInput>(&m_input);
     }
     void TearDown() override
     {
-        SetInterfaceInput(nullptr);
+        ProgramContext().Bind<CInput>(nullptr);
         Cameras().objectUnderCursor = TRefPtr<CGameObject>();
         m_controller = TRefPtr<CGameInterface>();
         m_units.clear();
@@ -510,7 +510,7 @@ TEST(ScriptedPointer, LinesAreCheckedBeforeAnythingIsPosted)
 {
     CInputDevices devices{[] { return 0u; }};
     CInput input{devices, [](const SInputMessage&) {}};
-    SetInterfaceInput(&input);
+    ProgramContext().Bind<CInput>(&input);
     EXPECT_EQ(RunScriptedPointerLine("press left"), 0) << "before Test.Enable";
     HiddenCommandState().enabled = 1;
     struct SCase {
@@ -526,7 +526,7 @@ TEST(ScriptedPointer, LinesAreCheckedBeforeAnythingIsPosted)
         EXPECT_EQ(RunScriptedPointerLine(k.line), k.result) << k.line;
     EXPECT_EQ(RunScriptedPointerLine(nullptr), 0);
     HiddenCommandState().enabled = 0;
-    SetInterfaceInput(nullptr);
+    ProgramContext().Bind<CInput>(nullptr);
 }
 
 } // namespace
