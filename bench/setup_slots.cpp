@@ -14,6 +14,7 @@
 #include "ui/dialog.h"
 #include "ui/text/game_font.h"
 #include "ui/toolkit.h"
+#include "world/game/game_session.h"
 #include "world/game/program_world_layer.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,7 @@ public:
 
 // The sample data, a toolkit with a font, the hosted session and the host's setup screen.
 struct SSetupBench {
-    CProgramWorldLayer layer;
+    CProgramWorldLayer layer{CurrentGameSession()};
     CToolkit toolkit;
     CToolkitScope scope{toolkit};
     CMemoryNetwork network;

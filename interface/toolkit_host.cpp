@@ -8,8 +8,9 @@
 #include "interface/layout/viewport_placement.h"
 #include "ui/input.h"
 #include "world/game/game_record.h"
+#include "world/game/game_session.h"
 
-bool CInterfaceToolkitHost::IsWorldShown() { return GameRecord().state < eGameFrontEnd; }
+bool CInterfaceToolkitHost::IsWorldShown() { return m_session.Record().state < eGameFrontEnd; }
 
 void CInterfaceToolkitHost::SetViewsSuspended(bool suspended) { SetInterfaceViewsSuspended(suspended ? 1 : 0); }
 

@@ -7,12 +7,19 @@
 
 #include "ui/toolkit.h"
 
+class CGameSession;
+
 class CInterfaceToolkitHost final : public IToolkitHost {
 public:
+    // The toolkit's host over the game of `session` (the program's).
+    explicit CInterfaceToolkitHost(CGameSession& session) : m_session(session) {}
     bool IsWorldShown() override;
     void SetViewsSuspended(bool suspended) override;
     void PlayInterfaceSound(int32_t index) override;
     bool HasInterfaceController() override;
     void GetInterfaceCursor(int32_t* x8, int32_t* y8) override;
     void GetInterfaceScreenSize(int32_t* width, int32_t* height) override;
+
+private:
+    CGameSession& m_session;
 };

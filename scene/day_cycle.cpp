@@ -3,7 +3,6 @@
 #include "core/app/service_seam.h"
 #include "core/containers/tables.h"
 #include "render/camera/views.h"
-#include "scene/terrain/terrain_scene.h"
 #include "world/game/game_record.h"
 
 #include <cmath>
@@ -33,21 +32,6 @@ IDayCycleHost& NoHost()
     static IDayCycleHost host;
     return host;
 }
-
-// The program's day cycle lights the program's terrain scene.
-class CTerrainSceneDayHost final : public IDayCycleHost {
-public:
-    void LoadTerrainTextures(const char* texturePath) override { TerrainScene().LoadTerrainTextures(texturePath); }
-    void SetTerrainFogBlack(bool black) override { TerrainScene().environment.terrainFogBlack = black; }
-    SColor3 TunnelAmbient() override { return TerrainScene().environment.tunnelAmbient; }
-    void SetFogCurve(float a, float b, float c) override
-    {
-        STerrainSettings& settings = TerrainScene().settings;
-        settings.fogA = a;
-        settings.fogB = b;
-        settings.fogC = c;
-    }
-};
 
 } // namespace
 
@@ -200,12 +184,10 @@ void CDayCycle::ApplyPanelLightsTo(SRenderState& state) const
     panel.colors[2] = d.panelColor[2];
 }
 
+// Its host is the scene's (BindSceneServices); until the scene binds it the seam below reports it.
 CDayCycle& DayCycle()
 {
-    static CTerrainSceneDayHost host;
     static CDayCycle cycle;
-    static const bool bound = (cycle.SetHost(&host), true);
-    (void)bound;
     return cycle;
 }
 

@@ -27,8 +27,9 @@
 // case. Missing files and malformed lines leave the defaults; loading always reports success.
 //
 // The state is one object (CDayCycle); the program's is DayCycle(). What the day cycle needs of
-// the terrain drawing goes through IDayCycleHost; the program's day cycle is bound to the
-// program's terrain scene (terrain_scene.h). Main thread, under the frame semaphore.
+// the terrain drawing goes through IDayCycleHost; the scene binds the program's day cycle to the
+// program's terrain scene when the program starts (BindSceneServices). Main thread, under the
+// frame semaphore.
 
 #include "render/render_state.h"
 #include "render/renderer_table.h"

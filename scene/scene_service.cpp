@@ -224,15 +224,20 @@ CFrameView& FrameView()
     return view;
 }
 
+IDayCycleHost& SceneDayCycleHost()
+{
+    static CSceneDayCycleHost host;
+    return host;
+}
+
 void BindSceneServices()
 {
     static CSceneTerrainServices terrain;
     static CSceneFlowServices flow;
-    static CSceneDayCycleHost dayCycle;
     WorldServices().terrain = &terrain;
     GameServices().scene = &flow;
     ProgramContext().Bind<CMeshLibrary>(&SceneMeshLibrary());
-    DayCycle().SetHost(&dayCycle);
+    DayCycle().SetHost(&SceneDayCycleHost());
     SceneGraphics().reloadMarkerMeshes = &ReloadMarkerMeshes;
     SSceneStartHooks& hooks = SceneStartHooks();
     hooks.setLightingDefaults = &SetLightingDefaults;

@@ -3,7 +3,7 @@
 // scene's resources, draw a frame), the game flow's scene services (reset and release the terrain
 // scene with the worlds), the world's terrain services (terrain set textures, normals after
 // terrain edits) and the game objects' mesh library (the mesh cache). BindSceneServices installs
-// the last three; the program calls it once at start.
+// the last three and the day cycle's terrain host; the program calls it once at start.
 
 #include "core/app/app_services.h"
 #include "scene/model_preview.h"
@@ -12,6 +12,7 @@
 #include <cstdint>
 
 class CFrameView;
+class IDayCycleHost;
 class IFrameViewHost;
 
 class CSceneService : public IScene {
@@ -49,5 +50,9 @@ void SetFrameInterfaceHooks(const SFrameInterfaceHooks& hooks);
 CFrameView& FrameView();
 IFrameViewHost& FrameViewHost();
 
-// Installs the scene's game-flow and terrain services and the objects' mesh library.
+// Installs the scene's game-flow and terrain services, the objects' mesh library and the day
+// cycle's terrain host.
 void BindSceneServices();
+// The day cycle's side of the program's terrain scene (its textures, fog and tunnel light), which
+// BindSceneServices gives the program's day cycle.
+IDayCycleHost& SceneDayCycleHost();

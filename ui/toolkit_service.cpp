@@ -5,19 +5,20 @@
 #include "platform/window/main_window.h"
 #include "ui/toolkit.h"
 
-CInterfaceToolkitService::CInterfaceToolkitService(bool registerVariables)
-    : m_registerVariables(registerVariables), m_devices(CreateSdlInputDevices())
+CInterfaceToolkitService::CInterfaceToolkitService(CToolkit& toolkit, bool registerVariables)
+    : m_toolkit(toolkit), m_registerVariables(registerVariables), m_devices(CreateSdlInputDevices())
 {
-    Toolkit().SetRenderer(&m_renderer);
-    Toolkit().SetSystem(this);
+    m_toolkit.SetRenderer(&m_renderer);
+    m_toolkit.SetSystem(this);
 }
 
 // The window may be gone already: the program stops the input before it closes the window.
 CInterfaceToolkitService::~CInterfaceToolkitService()
 {
-    Toolkit().SetRenderer(nullptr);
-    if (&Toolkit().System() == this)
-        Toolkit().SetSystem(nullptr);
+    if (&m_toolkit.Renderer() == &m_renderer)
+        m_toolkit.SetRenderer(nullptr);
+    if (&m_toolkit.System() == this)
+        m_toolkit.SetSystem(nullptr);
 }
 
 bool CInterfaceToolkitService::SetClipboardText(const std::u16string& text)
@@ -80,4 +81,4 @@ void CInterfaceToolkitService::SetInputActive(bool active)
 
 void CInterfaceToolkitService::EnsureInterfaceKey() { Settings().Section("Interface"); }
 
-void CInterfaceToolkitService::FreeFontTables() { Toolkit().FreeInterfaceStyle(); }
+void CInterfaceToolkitService::FreeFontTables() { m_toolkit.FreeInterfaceStyle(); }

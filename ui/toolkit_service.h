@@ -13,9 +13,10 @@
 
 class CInterfaceToolkitService final : public IInterfaceToolkit, public IToolkitSystem {
 public:
-    // registerVariables: put the input's console variables on the program console when the
-    // input starts (the program's one service does; tests do not).
-    explicit CInterfaceToolkitService(bool registerVariables = true);
+    // Serves `toolkit` (its renderer and its system) while it lives. registerVariables: put the
+    // input's console variables on the program console when the input starts (the program's one
+    // service does; tests do not).
+    explicit CInterfaceToolkitService(CToolkit& toolkit, bool registerVariables = true);
     ~CInterfaceToolkitService() override;
 
     void SubclassMainWindow(IWindowSystem& window) override;
@@ -36,6 +37,7 @@ public:
     CInput* Input() { return m_input.get(); }
 
 private:
+    CToolkit& m_toolkit;
     bool m_registerVariables;
     IWindowSystem* m_window = nullptr;
     bool m_windowActive = false; // the window's last activation, also from before the input started

@@ -243,10 +243,10 @@ int CWorldMap::SelectMapWorld(CWorld* world)
     if (world == nullptr) {
         int shown = -1;
         for (int slot = 0; slot < kWorldSlots; ++slot)
-            if (GetWorldSlot(slot) == m_shownWorld && m_shownWorld != nullptr)
+            if (m_session.WorldSlots().slots[slot] == m_shownWorld && m_shownWorld != nullptr)
                 shown = slot;
         for (int step = 1; step <= kWorldSlots && world == nullptr; ++step)
-            world = GetWorldSlot((shown + step + kWorldSlots) % kWorldSlots);
+            world = m_session.WorldSlots().slots[(shown + step + kWorldSlots) % kWorldSlots];
         if (world == nullptr || world == m_shownWorld)
             return 1;
     }
@@ -506,7 +506,7 @@ bool CWorldMap::MapPixelToTiles(int px, int py, int* x, int* y)
 
 uint32_t CWorldMap::TileColour(const CWorld& world, int x, int y, int layer, int mode, bool resources) const
 {
-    const SWorldPlanes& p = Planes();
+    const SWorldPlanes& p = m_session.Planes();
     const int i = TileIndex(x, y);
     const int liquid = std::min<int>(world.levelInfo.waterKind, 2);
     const int t = layer == 1 ? kFlatTunnelHeight : p.groundHeight[i];
@@ -560,7 +560,7 @@ int CWorldMap::UpdateWorldMapAt(int kinds, int x, int y, int layer)
     CWorld& w = *m_shownWorld;
     if (!w.rect.Contains(x, y) || layer < 0 || layer > 1)
         return 0;
-    if ((w.flags & kFlagHideOwnCells) && (Planes().playerMask[CellIndex(x >> 2, y >> 2)] & m_ownMask))
+    if ((w.flags & kFlagHideOwnCells) && (m_session.Planes().playerMask[CellIndex(x >> 2, y >> 2)] & m_ownMask))
         return 0;
     const int mode = static_cast<int>(w.flags & kFlagMode);
     const bool resources = (w.flags & kFlagResources) != 0;
@@ -583,8 +583,8 @@ int CWorldMap::UpdateWorldMapAt(int kinds, int x, int y, int layer)
                              m_host->TerrainColour(w, x, y, &texel);
     if (s >= 1) {
         if (colourImage)
-            sum.Add(resources && Planes().resources[TileIndex(x, y)] > kResourceOverlayThreshold
-                        ? m_legend[MapLegend::kResources + Planes().resources[TileIndex(x, y)] / 2]
+            sum.Add(resources && m_session.Planes().resources[TileIndex(x, y)] > kResourceOverlayThreshold
+                        ? m_legend[MapLegend::kResources + m_session.Planes().resources[TileIndex(x, y)] / 2]
                         : texel);
         else
             sum.Add(TileColour(w, x, y, layer, mode, resources));
@@ -604,7 +604,7 @@ int CWorldMap::UpdateWorldMapAt(int kinds, int x, int y, int layer)
         }
     }
     const uint32_t base = sum.Average();
-    const bool resourceColour = resources && Planes().resources[TileIndex(x, y)] > kResourceOverlayThreshold;
+    const bool resourceColour = resources && m_session.Planes().resources[TileIndex(x, y)] > kResourceOverlayThreshold;
     if (colourImage && s >= 2 && !resourceColour) {
         ShadeTileBlock(w, x, y, texel, x0, y0, x1, y1);
         return 1;
@@ -846,7 +846,7 @@ void CWorldMap::PutSignPixel(int px, int py, uint32_t colour)
 void CWorldMap::DrawSigns(bool perTick)
 {
     CWorld& w = *m_shownWorld;
-    const uint32_t tick = GameRecord().tickCount;
+    const uint32_t tick = m_session.Record().tickCount;
     const bool tunnels = (w.flags & kFlagLayer1) != 0;
     for (int32_t i = 0; i < w.signs.GetCount(); ++i) {
         SMapSign& sign = w.signs[i];
@@ -964,7 +964,7 @@ void CWorldMap::AnimateWorldMapSigns(int full, int force)
         if (m_signsDrawn || m_signLayerVisible || force)
             ClearImages(4, 0);
     } else {
-        const uint32_t tick = GameRecord().tickCount;
+        const uint32_t tick = m_session.Record().tickCount;
         bool due = false;
         for (int32_t i = w.signs.GetCount() - 1; i >= 0; --i) {
             const SMapSign& sign = w.signs[i];

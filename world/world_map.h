@@ -23,6 +23,7 @@
 class CPlayer;
 class CStream;
 class CTexture;
+class CGameSession;
 class CWorld;
 
 // One image of a palette or sign texture: ARGB pixels, rows from the top.
@@ -111,7 +112,8 @@ constexpr int kMapGroups = 4;
 
 class CWorldMap final : public IWorldMapServices {
 public:
-    CWorldMap() = default;
+    // The picture of a session's worlds: it reads that session's worlds, planes and tick.
+    explicit CWorldMap(CGameSession& session) : m_session(session) {}
 
     void SetHost(IWorldMapHost* host) { m_host = host != nullptr ? host : &m_noHost; }
     IWorldMapHost& Host() { return *m_host; }
@@ -239,6 +241,7 @@ private:
     void StoreScrollPositions(CWorld* world);
     void ComputeMasks();
 
+    CGameSession& m_session;
     IWorldMapHost m_noHost;
     IWorldMapHost* m_host = &m_noHost;
     bool m_attached = false;

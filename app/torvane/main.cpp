@@ -100,6 +100,7 @@ namespace {
 // players, units, buildings and object classes that the world reaches through its services.
 class CGameWorldLayer final : public CProgramWorldLayer {
 public:
+    using CProgramWorldLayer::CProgramWorldLayer;
     void InitWorld() override
     {
         BindEditorServices();
@@ -179,8 +180,9 @@ int main(int argc, char** argv)
     context.Bind<IScreenTextPrinter>(&screenText);
     CRendererCoreService renderer;
     CSceneService scene;
-    CInterfaceToolkitService toolkit;
-    CProgramInterface gameInterface(&toolkit);
+    // The program's toolkit draws through the renderer and uses the window's clipboard.
+    CInterfaceToolkitService toolkit(Toolkit());
+    CProgramInterface gameInterface(session, &toolkit);
     // The sound engine on the system's output (SDL), its samples and music; current while main runs.
     CSoundSystem sound;
     // The game objects' and the races' sound sets, from the sound-pack records of the parameters.
@@ -206,7 +208,7 @@ int main(int argc, char** argv)
     CNetworkSessionService network(netSession);
     // "-player NAME" chooses (or creates) a profile in the output folder's "Players".
     CPlayerProfilesService profiles;
-    CGameWorldLayer world;
+    CGameWorldLayer world(session);
     // The online lobby: the main loop pumps its sockets; its banners are the renderer's textures.
     CLobbyService lobby;
     CRendererLobbyTextures lobbyTextures;
@@ -232,8 +234,9 @@ int main(int argc, char** argv)
     environment.processorHasMMX = CpuInfo().hasMMX;
     environment.quitRequested = [] { return QuitSignal() != 0; };
 
-    // The cameras look at the program's worlds; their console entries join the console.
-    CWorldCameraHost cameraHost;
+    // The cameras look at the worlds of the program's session; their console entries join the
+    // console.
+    CWorldCameraHost cameraHost(session);
     Cameras().SetHost(&cameraHost);
     RegisterCameraCommands();
     RegisterCameraVariables();

@@ -10,6 +10,7 @@
 #include "core/text/translation.h"
 #include "editor/level_editor.h"
 #include "world/game/game_record.h"
+#include "world/game/game_session.h"
 #include "interface/front_end/front_end.h"
 #include "interface/layout/viewports.h"
 #include "render/camera/views.h"
@@ -46,7 +47,7 @@ DialogProc CProgramInterface::EditorListProc() { return &EditorObjectPanelProc; 
 
 int CProgramInterface::OnEditorPanelShown(int shown)
 {
-    auto* editor = dynamic_cast<CLevelEditor*>(GameRecord().interface);
+    auto* editor = dynamic_cast<CLevelEditor*>(Session().Record().interface);
     return editor != nullptr ? editor->OnPanelSlide(shown) : 0;
 }
 

@@ -19,15 +19,13 @@
 #include "ui/text/text_markup.h"
 #include "ui/toolkit.h"
 #include "ui/toolkit_service.h"
+#include "world/game/game_session.h"
 #include "world/missions/mission_manager.h"
 
 #include <cmath>
 #include <cstdio>
 
 namespace {
-
-CInterfacePointerHost g_pointerHost;
-CInterfaceToolkitHost g_toolkitHost;
 
 void InterfaceMouse8(int32_t* x, int32_t* y)
 {
@@ -39,7 +37,10 @@ void InterfaceMouse8(int32_t* x, int32_t* y)
 
 } // namespace
 
-CGameInterfaceService::CGameInterfaceService(CInterfaceToolkitService* toolkit) : m_toolkit(toolkit) {}
+CGameInterfaceService::CGameInterfaceService(CGameSession& session, CInterfaceToolkitService* toolkit)
+    : m_session(session), m_toolkit(toolkit), m_pointerHost(session), m_toolkitHost(session)
+{
+}
 
 CGameInterfaceService::~CGameInterfaceService() { DestroyInterface(); }
 
@@ -72,10 +73,10 @@ void CGameInterfaceService::CreateInterface()
     m_shell = std::make_unique<CInterfaceShell>();
     // The frame picks under the interface's pointer and draws the interface's overlay.
     SetFrameInterfaceHooks({&InterfaceMouse8, &DrawInterfaceOverlay});
-    ProgramContext().Bind<IPointerHost>(&g_pointerHost);
+    ProgramContext().Bind<IPointerHost>(&m_pointerHost);
     // The toolkit's tooltips and covering dialogs ask the interface for the pointer, the screen
     // size and the views.
-    Toolkit().SetHost(&g_toolkitHost);
+    Toolkit().SetHost(&m_toolkitHost);
 }
 
 void CGameInterfaceService::LayoutInterface(int width, int height)
@@ -127,7 +128,7 @@ void CGameInterfaceService::PlaceMouse(int32_t x8, int32_t y8, float speed)
     m_toolkit->Input()->m_screenFactor = speed;
 }
 
-void CGameInterfaceService::AddMiniMapElements(CDialog* map) { BuildMiniMapContents(map); }
+void CGameInterfaceService::AddMiniMapElements(CDialog* map) { BuildMiniMapContents(map, m_session.WorldMap()); }
 
 void CGameInterfaceService::InstallPlayerBanner(const char* path, int colour)
 {
@@ -156,7 +157,7 @@ const char* CGameInterfaceService::ProfileScheme(int mode)
     return m_scheme.GetText();
 }
 
-uint32_t CGameInterfaceService::HideMask() { return MissionManager().State().interfaceFlags & kInterfacePartMask; }
+uint32_t CGameInterfaceService::HideMask() { return m_session.Missions().State().interfaceFlags & kInterfacePartMask; }
 
 void CGameInterfaceService::RefreshDialogPausedInfo()
 {

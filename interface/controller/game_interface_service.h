@@ -9,19 +9,23 @@
 // of the toolkit's input. Each frame it runs the interface frame update over the toolkit's input.
 
 #include "core/app/app_services.h"
-#include "interface/interface_host.h"
 #include "core/text/ref_string.h"
+#include "interface/cursor/pointer_host.h"
+#include "interface/interface_host.h"
 #include "interface/interface_state.h"
+#include "interface/toolkit_host.h"
 
 #include <memory>
 
+class CGameSession;
 class CInterfaceToolkitService;
 
 class CGameInterfaceService : public IGameInterfaceService, public IInterfaceHost {
 public:
     static constexpr const char* kDefaultScheme = "Default";
 
-    explicit CGameInterfaceService(CInterfaceToolkitService* toolkit = nullptr);
+    // The interface of the game of `session` (the program's), over the toolkit service's input.
+    explicit CGameInterfaceService(CGameSession& session, CInterfaceToolkitService* toolkit = nullptr);
     ~CGameInterfaceService() override;
 
     void ShowConsoleLine(const char16_t* text) override;
@@ -51,9 +55,16 @@ public:
     // The controller's shown screen dialog (the designer, for one) shows the pause state anew.
     void RefreshDialogPausedInfo() override;
 
+protected:
+    CGameSession& Session() const { return m_session; }
+
 private:
+    CGameSession& m_session;
     CInterfaceToolkitService* m_toolkit;
     std::unique_ptr<CInterfaceShell> m_shell;
+    // While the interface exists: the pointer's host and the toolkit's host.
+    CInterfacePointerHost m_pointerHost;
+    CInterfaceToolkitHost m_toolkitHost;
     // The texts handed out by CurrentPlayerName and ProfileScheme.
     CRefString m_playerName;
     CRefString m_scheme;

@@ -7,6 +7,7 @@
 #include "scene/terrain/terrain_scene.h"
 #include "ui/input.h"
 #include "world/game/game_record.h"
+#include "world/game/game_session.h"
 
 int32_t CInterfacePointerHost::UpdateCursorAndHover() { return ::UpdateCursorAndHover(); }
 
@@ -29,7 +30,7 @@ int32_t CInterfacePointerHost::TicksSinceLastAction()
 
 bool CInterfacePointerHost::IsVideoPlaying() { return InterfaceState().Has(kInterfaceVideoPlaying); }
 
-int32_t CInterfacePointerHost::GameState() { return GameRecord().state; }
+int32_t CInterfacePointerHost::GameState() { return m_session.Record().state; }
 
 void CInterfacePointerHost::MousePosition8(int32_t* x, int32_t* y)
 {

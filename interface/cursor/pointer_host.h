@@ -7,8 +7,13 @@
 
 #include "scene/pointer_overlays.h"
 
+class CGameSession;
+
 class CInterfacePointerHost final : public IPointerHost {
 public:
+    // The pointer over the game of `session` (the program's).
+    explicit CInterfacePointerHost(CGameSession& session) : m_session(session) {}
+
     int32_t UpdateCursorAndHover() override;
     int32_t CursorForTarget(CGameObject* object, int32_t tileX, int32_t tileY) override;
     void CloseHoverTooltip() override;
@@ -17,4 +22,7 @@ public:
     int32_t GameState() override;
     void MousePosition8(int32_t* x, int32_t* y) override;
     void PickedTile(int32_t* x, int32_t* y) override;
+
+private:
+    CGameSession& m_session;
 };

@@ -202,7 +202,7 @@ CWorldMapHost& WorldMapHost()
     return host;
 }
 
-void AddWorldMapView(CDialog* miniMap)
+void AddWorldMapView(CDialog* miniMap, CWorldMap& map)
 {
     if (miniMap == nullptr)
         return;
@@ -210,7 +210,7 @@ void AddWorldMapView(CDialog* miniMap)
     const int side = std::min(client.Width(), client.Height());
     if (side <= 0)
         return;
-    TRefPtr<CWorldMapView> view = TRefPtr<CWorldMapView>::Adopt(new CWorldMapView);
+    TRefPtr<CWorldMapView> view = TRefPtr<CWorldMapView>::Adopt(new CWorldMapView(map));
     view->Create({client.left, client.top, client.left + side, client.top + side}, miniMap);
 }
 
@@ -219,7 +219,8 @@ void RemoveWorldMapView()
     CWorldMapHost& host = WorldMapHost();
     if (host.View() == nullptr)
         return;
-    WorldMap().FreeWorldMap();
-    WorldMap().DetachWorldMap();
+    CWorldMap& map = host.View()->Map();
+    map.FreeWorldMap();
+    map.DetachWorldMap();
     host.SetView(nullptr);
 }

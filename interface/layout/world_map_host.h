@@ -49,8 +49,8 @@ private:
 
 // The program's host.
 CWorldMapHost& WorldMapHost();
-// Adds a map control to a window: the largest square at the top of its client area, shown
-// through the program's host with the picture attached to it.
-void AddWorldMapView(CDialog* miniMap);
+// Adds a map control of `map` to a window: the largest square at the top of its client area,
+// shown through the program's host with the picture attached to it.
+void AddWorldMapView(CDialog* miniMap, CWorldMap& map);
 // Detaches the picture and forgets the view (the window that holds it is closing).
 void RemoveWorldMapView();

@@ -186,7 +186,7 @@ uint32_t NextMiniMapFlags(int32_t id, uint32_t flags)
     }
 }
 
-int BuildMiniMapContents(CDialog* window)
+int BuildMiniMapContents(CDialog* window, CWorldMap& map)
 {
     if (window == nullptr)
         return 1;
@@ -196,7 +196,7 @@ int BuildMiniMapContents(CDialog* window)
     // The map square: centred across the client area and in the room above the button row.
     const int32_t mapLeft = client.left + (client.Width() - side) / 2;
     const int32_t mapTop = client.top + std::max(0, (client.Height() - rowHeight - side) / 2);
-    TRefPtr<CWorldMapView> view = TRefPtr<CWorldMapView>::Adopt(new CWorldMapView);
+    TRefPtr<CWorldMapView> view = TRefPtr<CWorldMapView>::Adopt(new CWorldMapView(map));
     view->Create({mapLeft, mapTop, mapLeft + side, mapTop + side}, window);
     if (GetSkinRecord(Picture::ZoomIn) == nullptr || W(Picture::ZoomIn) <= 0)
         return 1;

@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+class CWorldMap;
+
 constexpr int32_t kMiniMapZoomIn = 8485;
 constexpr int32_t kMiniMapZoomOut = 8486;
 constexpr int32_t kMiniMapTerrain = 8487;
@@ -38,8 +40,8 @@ int32_t MiniMapButtonPicture(int32_t id, uint32_t flags, bool hasPicture);
 // The next flags after a press of a mode button.
 uint32_t NextMiniMapFlags(int32_t id, uint32_t flags);
 
-// Fills the mini-map window (its client area) with the map control and the buttons; 1.
-int BuildMiniMapContents(CDialog* window);
+// Fills the mini-map window (its client area) with the map control of `map` and the buttons; 1.
+int BuildMiniMapContents(CDialog* window, CWorldMap& map);
 // A button 8485 to 8489 was pressed.
 void OnMiniMapButton(int32_t id);
 // The mode buttons show the current flags; with zoomToo the zoom buttons' tooltips are made

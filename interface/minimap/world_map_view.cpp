@@ -40,8 +40,8 @@ bool CWorldMapView::Create(const SUiRect& rect, CDialog* parent)
     if (!CScrollView::Create(kViewState, rect, GetSkinRecord(kViewSkin), parent, kWorldMapViewItem, kViewPlaceFlags))
         return false;
     WorldMapHost().SetView(this);
-    WorldMap().AttachWorldMap();
-    WorldMap().RedrawWorldMapRect(-1, -1, -1, -1, -1, 1);
+    m_map.AttachWorldMap();
+    m_map.RedrawWorldMapRect(-1, -1, -1, -1, -1, 1);
     return true;
 }
 
@@ -197,13 +197,13 @@ int CWorldMapView::OnMouseMove(int32_t x, int32_t y, uint32_t buttons)
     CScrollBar* h = GetHorizontalBar();
     CScrollBar* v = GetVerticalBar();
     if (h == nullptr && v == nullptr) {
-        WorldMap().RefreshWorldMap();
+        m_map.RefreshWorldMap();
     } else {
         if (h != nullptr)
             h->SetPos(std::clamp(h->GetPos() - dx, h->GetMinimum(), h->GetMaximum()), 1);
         if (v != nullptr)
             v->SetPos(std::clamp(v->GetPos() - dy, v->GetMinimum(), v->GetMaximum()), 1);
-        WorldMap().ScrollWorldMap(h != nullptr ? h->GetPos() : 0, v != nullptr ? v->GetPos() : 0, 1);
+        m_map.ScrollWorldMap(h != nullptr ? h->GetPos() : 0, v != nullptr ? v->GetPos() : 0, 1);
     }
     PutPointerAtStart();
     return 1;
@@ -237,11 +237,11 @@ int CWorldMapView::OnButtonUp(int32_t x, int32_t y, uint32_t buttons, int button
         if (m_picture == nullptr || !area.Contains(x, y))
             return 1;
         if (button == 0) {
-            WorldMap().OnWorldMapClick(x - area.left, y - area.top);
+            m_map.OnWorldMapClick(x - area.left, y - area.top);
             return 1;
         }
         if (button == 1) {
-            WorldMap().OnWorldMapCommand(x - area.left, y - area.top, int(buttons));
+            m_map.OnWorldMapCommand(x - area.left, y - area.top, int(buttons));
             return 1;
         }
         return 1;
@@ -266,13 +266,13 @@ int CWorldMapView::OnFocus(int gained)
 int CWorldMapView::OnHScroll(int32_t position, int /*final*/)
 {
     const CScrollBar* v = GetVerticalBar();
-    WorldMap().ScrollWorldMap(position, v != nullptr ? v->GetPos() : 0, 1);
+    m_map.ScrollWorldMap(position, v != nullptr ? v->GetPos() : 0, 1);
     return 1;
 }
 
 int CWorldMapView::OnVScroll(int32_t position, int /*final*/)
 {
     const CScrollBar* h = GetHorizontalBar();
-    WorldMap().ScrollWorldMap(h != nullptr ? h->GetPos() : 0, position, 1);
+    m_map.ScrollWorldMap(h != nullptr ? h->GetPos() : 0, position, 1);
     return 1;
 }

@@ -17,6 +17,7 @@
 
 class CDialog;
 class CToolkitTexture;
+class CWorldMap;
 
 constexpr int32_t kWorldMapViewItem = 8481;
 
@@ -29,8 +30,12 @@ public:
     static constexpr uint32_t kZoomActive = 0x4000000;
     static constexpr uint32_t kDragFlags = kPanStarted | kPanActive | kZoomStarted | kZoomActive;
 
-    CWorldMapView() = default;
+    // A control that shows `map`'s picture and acts on it (its session's map, handed in by the
+    // mini-map that makes it).
+    explicit CWorldMapView(CWorldMap& map) : m_map(map) {}
     ~CWorldMapView() override;
+
+    CWorldMap& Map() const { return m_map; }
 
     // Makes the control in the parent and registers it with the world map, which draws its
     // picture anew; false when the control cannot be made.
@@ -71,6 +76,7 @@ private:
     int32_t DragDistance(int32_t x, int32_t y) const;
     void PutPointerAtStart();
 
+    CWorldMap& m_map;
     CToolkitTexture* m_picture = nullptr; // counted
     int m_side = 0;
     int m_groups = 0;

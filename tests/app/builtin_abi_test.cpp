@@ -19,6 +19,7 @@
 #include "weapons/weapon_object_services.h"
 #include "weapons/weapon_services.h"
 #include "world/game/game_services.h"
+#include "world/game/game_session.h"
 #include "world/game/program_world_layer.h"
 
 namespace {
@@ -50,7 +51,7 @@ protected:
         ResetGameServices();
     }
 
-    CProgramWorldLayer m_layer;
+    CProgramWorldLayer m_layer{CurrentGameSession()};
 };
 
 TEST_F(ProgramBuiltins, EveryIndexOfTheRangesIsBoundAndKeepsTheFrame)

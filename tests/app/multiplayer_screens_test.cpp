@@ -12,6 +12,7 @@
 #include "ui/dialog.h"
 #include "ui/text/game_font.h"
 #include "ui/toolkit.h"
+#include "world/game/game_session.h"
 #include "world/game/program_world_layer.h"
 
 #include <gtest/gtest.h>
@@ -90,7 +91,7 @@ protected:
         return control != nullptr && (control->GetStateBits() & kControlHidden) == 0;
     }
 
-    CProgramWorldLayer layer;
+    CProgramWorldLayer layer{CurrentGameSession()};
     CToolkit toolkit;
     CToolkitScope scope{toolkit};
     CMemoryNetwork network;

@@ -5,6 +5,7 @@
 
 #include "core/io/files/file_system.h"
 #include "screens/multiplayer/setup_world.h"
+#include "world/game/game_session.h"
 #include "world/game/program_world_layer.h"
 
 namespace setup_world_test {
@@ -21,7 +22,7 @@ FileKey KeyOf(const char* name)
 TEST(ProgramSetupWorld, ReadsTheSampleMapsAndScripts)
 {
     FileSystem().MountDataPath((std::string(TORVANE_BUILD_DIR) + "/data/>").c_str());
-    CProgramWorldLayer layer;
+    CProgramWorldLayer layer{CurrentGameSession()};
     layer.InitHashTables();
     layer.InitWorld();
     CProgramSetupWorld world;

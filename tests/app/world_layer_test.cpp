@@ -18,6 +18,7 @@
 #include "world/game/game_services.h"
 #include "players/player.h"
 #include "players/world/world_player.h"
+#include "world/game/game_session.h"
 #include "world/game/program_world_layer.h"
 
 namespace {
@@ -34,7 +35,7 @@ TEST(WorldLayer, StartsTheScriptRuntimeAndRunsTheSampleModules)
 {
     FileSystem().MountDataPath((std::string(TORVANE_BUILD_DIR) + "/data/>").c_str());
     {
-        CProgramWorldLayer layer;
+        CProgramWorldLayer layer{CurrentGameSession()};
         layer.InitHashTables();
         layer.InitWorld();
 

@@ -6,6 +6,7 @@
 #include "interface/campaign_sounds.h"
 #include "interface/toolkit_host.h"
 #include "ui/toolkit.h"
+#include "world/game/game_session.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ TEST(InterfaceSounds, TheToolkitsSoundsPlayAtTheInterfaceVolume)
     CSoundSample* click = s.WaveOf("Interface\\Click.wav", 400, [](uint32_t) { return 1000; });
     s.toolkit.Sounds().push_back(TRefPtr<CSoundSample>(click));
     s.toolkit.Sounds().push_back(TRefPtr<CSoundSample>());
-    CInterfaceToolkitHost host;
+    CInterfaceToolkitHost host(CurrentGameSession());
     host.PlayInterfaceSound(1);
     host.PlayInterfaceSound(2);
     host.PlayInterfaceSound(-1);

@@ -225,6 +225,7 @@ TEST(InterfaceStateTest, TruncatedRecordFailsTheLoad)
 
 #include "interface/controller/game_interface_service.h"
 #include "interface/layout/interface_layout.h"
+#include "world/game/game_session.h"
 #include "world/missions/mission_manager.h"
 #include "interface/interface_host.h"
 #include "ui/input.h"
@@ -238,7 +239,7 @@ TEST(GameInterfaceServiceTest, StartUpPreparesAndShutdownTearsDown)
     CToolkit toolkit;
     CInterfaceStateScope stateScope(state);
     CToolkitScope toolkitScope(toolkit);
-    CGameInterfaceService service;
+    CGameInterfaceService service(CurrentGameSession());
     state.mode = 0;
     state.exitAnswer = 7;
     service.SetInterfaceScreenSize(1024, 768);
@@ -266,7 +267,7 @@ TEST(GameInterfaceServiceTest, StartUpPreparesAndShutdownTearsDown)
 // the campaign built-ins keep it and games save it; the bits above the mask are not parts.
 TEST(GameInterfaceServiceTest, TheHiddenPartsAreTheCampaignStatesPartMask)
 {
-    CGameInterfaceService service;
+    CGameInterfaceService service(CurrentGameSession());
     uint32_t& flags = MissionManager().State().interfaceFlags;
     flags = 0x1000000 | 0x10;
     EXPECT_EQ(service.HideMask(), 0x1000010u);
@@ -281,7 +282,7 @@ TEST(GameInterfaceServiceTest, TheHiddenPartsAreTheCampaignStatesPartMask)
 // not end its line ended there (so a console answer that follows starts a line of its own).
 TEST(GameInterfaceServiceTest, ConsoleOutputReachesTheTerminalAsPlainLines)
 {
-    CGameInterfaceService service;
+    CGameInterfaceService service(CurrentGameSession());
     ::testing::internal::CaptureStdout();
     service.ShowConsoleLine(u"<0xFFF77C7C>Computer<*> is now your enemy.");
     service.ShowConsoleLine(u"Game.SetTime(128) -> \n");
@@ -302,7 +303,7 @@ TEST(GameInterfaceServiceTest, TheToolkitsTooltipsTakeTheInterfacesPointerAndScr
     CToolkit toolkit;
     CInterfaceStateScope stateScope(state);
     CToolkitScope toolkitScope(toolkit);
-    CGameInterfaceService service;
+    CGameInterfaceService service(CurrentGameSession());
     CInputDevices devices{[] { return 0u; }};
     CInput input{devices, [](const SInputMessage&) {}};
     ProgramContext().Bind<CInput>(&input);

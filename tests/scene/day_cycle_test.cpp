@@ -3,16 +3,19 @@
 
 #include "scene/day_cycle.h"
 
+#include "core/app/service_seam.h"
 #include "core/containers/tables.h"
 #include "core/io/files/file_system.h"
 #include "platform/settings/settings.h"
 #include "scene/mesh/mesh.h"
+#include "scene/scene_service.h"
 #include "scene/terrain/terrain_scene.h"
 #include "render/camera/views.h"
 #include "support/owned_stream.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -350,8 +353,15 @@ TEST(DayCycleFiles, TheSampleTerrainHasADay)
     ExpectColor(missing.current.panelColor[2], 1, 1, 1, "default panel light");
 }
 
-TEST(DayCycleFiles, TheProgramsDayCycleLightsTheTerrainScene)
+// The program's day cycle has no host until the scene gives it its own, so that a program that
+// never binds it reports the seam on its start-up line (it once bound a host of its own, and the
+// seam could not go unbound); with the scene's host it lights the program's terrain scene.
+TEST(DayCycleFiles, TheProgramsDayCycleLightsTheTerrainSceneThroughTheScenesHost)
 {
+    DayCycle().SetHost(nullptr);
+    const std::vector<std::string> unbound = CServiceSeam::Unbound();
+    EXPECT_NE(std::find(unbound.begin(), unbound.end(), "IDayCycleHost"), unbound.end());
+    DayCycle().SetHost(&SceneDayCycleHost());
     Settings().UseMemory();
     FileSystem().Reset();
     FileSystem().MountPattern((std::string(TORVANE_BUILD_DIR) + "/data").c_str(), ">");
@@ -371,6 +381,7 @@ TEST(DayCycleFiles, TheProgramsDayCycleLightsTheTerrainScene)
     scene.ReleaseTerrainScene();
     scene.environment.tunnelAmbient = {0.3f, 0.3f, 0.3f};
     FileSystem().Reset();
+    DayCycle().SetHost(nullptr);
 }
 
 // Outside a game no world frame updates the day cycle: the lit rectangles of the front end's

@@ -95,7 +95,7 @@ TEST_F(SampleWorldMapTest, TheMiniMapShowsTheLevelWithItsColoursAndMarks)
     // The mini-map of a large interface: a 256-pixel map view, two pixels a tile.
     // Shown, so that it has its picture: an element never refreshed draws nothing.
     TRefPtr<CDialog> miniMap = TRefPtr<CDialog>::Adopt(new CDialog(kDialogVisible, {40, 40, 296, 336}, nullptr));
-    AddWorldMapView(miniMap.Get());
+    AddWorldMapView(miniMap.Get(), WorldMap());
     ASSERT_TRUE(WorldMap().Attached());
     EXPECT_EQ(WorldMap().Scale(), 2);
     // The mission keeps the players inside a rectangle: the map outlines it.

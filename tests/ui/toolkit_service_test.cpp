@@ -35,7 +35,7 @@ TEST(ToolkitService, WindowKeysReachTheToolkitThroughTheInputFromTheStart)
     ASSERT_TRUE(window->RegisterMainWindowClass());
     ASSERT_TRUE(window->CreateMainWindow(640, 480, "Torvane"));
     {
-        CInterfaceToolkitService service(false);
+        CInterfaceToolkitService service(toolkit, false);
         EXPECT_NE(dynamic_cast<CRendererToolkit*>(&toolkit.Renderer()), nullptr);
         window->SetActivationHooks({[&service](bool active) { service.SetInputActive(active); }, {}, {}});
         service.SubclassMainWindow(*window);

@@ -46,7 +46,7 @@ CGameSession::CGameSession()
       m_fog(std::make_unique<SFogPlanes>()), m_planes(std::make_unique<SWorldPlanes>()),
       m_roster(std::make_unique<CTickRoster>()), m_pathSearch(std::make_unique<SPathSearchState>()),
       m_worldSlots(std::make_unique<SWorldSlots>()), m_record(std::make_unique<SGameRecord>()),
-      m_missions(std::make_unique<CMissionManager>()), m_worldMap(std::make_unique<CWorldMap>()),
+      m_missions(std::make_unique<CMissionManager>()), m_worldMap(std::make_unique<CWorldMap>(*this)),
       m_hiddenCommands(std::make_unique<SHiddenCommandState>()), m_results(std::make_unique<SResultsData>())
 {
 }

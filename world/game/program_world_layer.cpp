@@ -10,6 +10,7 @@
 #include "world/tiles/cell_lists.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
+#include "world/game/game_session.h"
 #include "world/game/game_state.h"
 #include "world/game/game_step.h"
 #include "world/missions/mission_manager.h"
@@ -34,7 +35,7 @@ void CProgramWorldLayer::InitWorld()
     GameServices().campaigns = &m_campaigns;
     GameServices().flow = &m_flow;
     m_previousWorldMap = WorldServices().worldMap;
-    m_boundWorldMap = &WorldMap();
+    m_boundWorldMap = &m_session.WorldMap();
     WorldServices().worldMap = m_boundWorldMap;
     SetMissionManagerHandles(&m_scripts.Handles());
     // Without a machine no module loads; the game still runs, and says why scripts do not.

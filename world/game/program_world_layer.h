@@ -13,11 +13,14 @@
 #include "world/services/object_model_services.h"
 #include "world/services/script_world_services.h"
 
+class CGameSession;
 class IWorldMapServices;
 
 class CProgramWorldLayer : public IWorldLayer {
 public:
-    CProgramWorldLayer() : m_scriptServices(m_scripts.Handles()) {}
+    // The layer of the session its owner keeps current (the program's one session): InitWorld
+    // binds that session's world-map picture.
+    explicit CProgramWorldLayer(CGameSession& session) : m_session(session), m_scriptServices(m_scripts.Handles()) {}
     ~CProgramWorldLayer() override;
 
     void InitHashTables() override;
@@ -33,6 +36,7 @@ public:
     CScriptRuntime& Scripts() { return m_scripts; }
 
 private:
+    CGameSession& m_session;
     CObjectModelServices m_objectModel;
     CGameFlowService m_flow;
     CFileSystemModuleFiles m_moduleFiles;

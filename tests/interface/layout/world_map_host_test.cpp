@@ -8,6 +8,7 @@
 #include "render/textures/texture.h"
 #include "render/textures/texture_surface.h"
 #include "scene/terrain/world_map_picture.h"
+#include "world/game/game_session.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world.h"
 #include "tests/ui/ui_fakes.h"
@@ -34,7 +35,7 @@ protected:
     TRefPtr<CDialog> BuildMiniMap(const SUiRect& rect)
     {
         TRefPtr<CDialog> map = TRefPtr<CDialog>::Adopt(new CDialog(0, rect, nullptr));
-        CGameInterfaceService service;
+        CGameInterfaceService service(CurrentGameSession());
         service.AddMiniMapElements(map.Get());
         return map;
     }

@@ -9,6 +9,7 @@
 #include "tests/interface/interface_fakes.h"
 #include "tests/interface/layout/layout_fixture.h"
 #include "ui/controls/button.h"
+#include "world/world_map.h"
 
 #include <gtest/gtest.h>
 
@@ -60,7 +61,7 @@ std::set<int32_t> ButtonsFor(int32_t width)
     for (int32_t record = 72; record <= 83; ++record)
         layouttest::AddSkin(scope.toolkit, record, width, 16, 0, 1, 1);
     TRefPtr<CDialog> window = TRefPtr<CDialog>::Adopt(new CDialog(0, {0, 0, 128, 150}, nullptr));
-    BuildMiniMapContents(window.Get());
+    BuildMiniMapContents(window.Get(), WorldMap());
     std::set<int32_t> made;
     for (int32_t id = kMiniMapZoomIn; id <= kMiniMapBackdrop; ++id)
         if (dynamic_cast<CButton*>(window->GetItem(id)) != nullptr)
@@ -98,7 +99,7 @@ TEST(MiniMap, DragsPanOrZoomOnlyPastTheirDistance)
 {
     SInterfaceScope scope;
     TRefPtr<CDialog> window = TRefPtr<CDialog>::Adopt(new CDialog(0, {0, 0, 128, 150}, nullptr));
-    BuildMiniMapContents(window.Get());
+    BuildMiniMapContents(window.Get(), WorldMap());
     auto* map = dynamic_cast<CWorldMapView*>(window->GetItem(kWorldMapViewItem));
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->OnLeftDown(10, 10, kMapButtonLeft), 0) << "no picture: no clicks";

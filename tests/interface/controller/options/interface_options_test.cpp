@@ -11,6 +11,7 @@
 #include "render/camera/views.h"
 #include "tests/interface/game_interface_access.h"
 #include "tests/players/players_fixture.h"
+#include "world/game/game_session.h"
 
 #include "players/profiles/profiles.h"
 
@@ -119,7 +120,7 @@ TEST_F(InterfaceOptionsTest, TheLocalRacesUnitSoundsArePreloadedOnceEach)
 
 TEST_F(InterfaceOptionsTest, TheUsableWorldRectangleKeepsInsideBorderAndLimits)
 {
-    CWorldCameraHost host;
+    CWorldCameraHost host(CurrentGameSession());
     Cameras().SetHost(&host);
     CWorld* world = EnterWorld(0, 0, 0, 128, 128);
     world->margin = 10;
