@@ -92,7 +92,7 @@ protected:
         BuildingTest::SetUp();
         ProgramContext().Bind<CActiveWorld>(&technology);
         BuildCommandInfoTable();
-        previousTranslate = SetTranslateCallback(&TestTranslations);
+        previousTranslate = ProgramContext().Bind<ITranslator>(&translator);
         SetAIOptionReader(&ReadFakeOptions);
         for (CPlayer*& slot : GameRecord().players)
             slot = nullptr;
@@ -123,7 +123,7 @@ protected:
             }
         MissionManager().State().interfaceFlags = 0;
         SetAIOptionReader(nullptr);
-        SetTranslateCallback(previousTranslate);
+        ProgramContext().Bind<ITranslator>(previousTranslate);
         BuildingTest::TearDown();
     }
 
@@ -179,7 +179,8 @@ protected:
     }
 
     Technology technology;
-    TranslateCallback previousTranslate = nullptr;
+    CTranslateFunction translator{&TestTranslations};
+    ITranslator* previousTranslate = nullptr;
     CWorld* extraWorlds[4] = {};
 };
 
