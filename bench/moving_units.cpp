@@ -18,6 +18,7 @@
 #include "world/services/object_model_services.h"
 #include "world/services/object_world_service.h"
 #include "world/path/path_sectors.h"
+#include "world/path/unit_route.h"
 #include "world/world.h"
 #include "world/game/world_slots.h"
 
@@ -177,6 +178,13 @@ void RunSteps(benchmark::State& state, CBenchField& field, bool orders)
     const size_t count = field.units.size();
     std::vector<uint32_t> tiles(count);
     std::vector<uint8_t> moved(count, 0);
+    // Units that had a route (a region path or queued steps) at the end of some step, and how many
+    // had one by the 40th step.
+    std::vector<uint8_t> routed(count, 0);
+    size_t routedBy40 = 0;
+    size_t movedBy40 = 0;
+    const uint32_t tilesBefore = TilesSearched();
+    const uint32_t evaluationsBefore = MakeWayEvaluations();
     std::vector<double> times;
     times.reserve(size_t(state.max_iterations));
     int64_t tileChanges = 0;
@@ -206,8 +214,14 @@ void RunSteps(benchmark::State& state, CBenchField& field, bool orders)
                     lastStart = times.size();
                 moved[i] = 1;
             }
+            if (unit->RouteRegions().GetCount() > 0 || RouteSteps::Count(unit->Motion().routeSteps) > 0)
+                routed[i] = 1;
             if (orders && unit->GetState() == CommandableState::Idle)
                 field.SendOn(unit);
+        }
+        if (times.size() == 40) {
+            routedBy40 = size_t(std::count(routed.begin(), routed.end(), uint8_t(1)));
+            movedBy40 = size_t(std::count(moved.begin(), moved.end(), uint8_t(1)));
         }
     }
     if (times.empty())
@@ -221,12 +235,18 @@ void RunSteps(benchmark::State& state, CBenchField& field, bool orders)
     state.counters["mean_ms"] = total / steps;
     state.counters["p99_ms"] = sorted[std::min(sorted.size() - 1, size_t(steps * 0.99))];
     state.counters["worst_ms"] = sorted.back();
+    state.counters["worst_step"] = double(std::max_element(times.begin(), times.end()) - times.begin());
     state.counters["us_per_unit"] = 1000.0 * total / steps / double(count);
     state.counters["tile_changes"] = double(tileChanges) / steps;
     state.counters["units_moved"] = double(std::count(moved.begin(), moved.end(), uint8_t(1)));
     state.counters["allocs"] = double(allocations) / steps;
     state.counters["allocs_late"] = lateSteps > 0 ? double(lateAllocations) / double(lateSteps) : 0;
     state.counters["last_start"] = double(lastStart);
+    state.counters["tiles_searched"] = double(TilesSearched() - tilesBefore) / steps;
+    state.counters["makeway_evals"] = double(MakeWayEvaluations() - evaluationsBefore) / steps;
+    state.counters["routed"] = double(std::count(routed.begin(), routed.end(), uint8_t(1)));
+    state.counters["routed_40"] = double(routedBy40);
+    state.counters["moved_40"] = double(movedBy40);
 }
 
 // Units given a move order on the first step (as a group order gives them), each sent on to a
@@ -278,6 +298,52 @@ BENCHMARK(BM_GroupOrderToOnePlace)
     ->ArgName("units")
     ->Arg(500)
     ->Arg(5000)
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
+
+// One move order to a group of units spread over the west of the map (a quarter of its tiles):
+// each goes to its place in a square round one point in the east, the places given in the order
+// of the units' rows and columns (as a formation keeps them); 100 steps. Every unit is free to
+// start: what keeps one waiting is its route.
+void BM_GroupOrderAcrossTheMap(benchmark::State& state)
+{
+    CBenchField field;
+    const int count = int(state.range(0));
+    std::vector<std::pair<int, int>> starts;
+    const int westRight = kMargin + std::min(kSize - 2 * kMargin, count * 4 / (kSize - 2 * kMargin) + 1);
+    uint32_t seed = 2024;
+    while (int(starts.size()) < count) {
+        const int x = kMargin + int(Draw(seed) % uint32_t(westRight - kMargin));
+        const int y = kMargin + int(Draw(seed) % uint32_t(kSize - 2 * kMargin));
+        const uint32_t word = Planes().tileWord[TileIndex(x, y)];
+        if ((word & TileWord::kClassMask) != TileWord::kClassFree || TileWord::Occupant(word, 0) != 0)
+            continue;
+        field.Place(x, y);
+        starts.push_back({x, y});
+    }
+    std::vector<int> order(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        order[size_t(i)] = i;
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return starts[size_t(a)].second != starts[size_t(b)].second ? starts[size_t(a)].second < starts[size_t(b)].second
+                                                                    : starts[size_t(a)].first < starts[size_t(b)].first;
+    });
+    const int side = int(std::ceil(std::sqrt(double(count) / 0.8)));
+    std::vector<std::pair<int, int>> places;
+    for (int y = (kSize - side) / 2; y < kSize - kMargin && int(places.size()) < count; ++y)
+        for (int x = kSize - kMargin - 4 - side; x < kSize - kMargin - 4 && int(places.size()) < count; ++x) {
+            const uint32_t word = Planes().tileWord[TileIndex(x, y)];
+            if ((word & TileWord::kClassMask) == TileWord::kClassFree)
+                places.push_back({x, y});
+        }
+    for (size_t k = 0; k < places.size(); ++k)
+        field.units[size_t(order[k])]->SetOrderArgs(2, int16_t(places[k].first), int16_t(places[k].second), 0);
+    RunSteps(state, field, false);
+}
+BENCHMARK(BM_GroupOrderAcrossTheMap)
+    ->ArgName("units")
+    ->Arg(5000)
+    ->Arg(20000)
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 

@@ -232,6 +232,9 @@ int32_t FindUncrowdedTile(CUnit* unit, int depth, uint64_t steps, int* tileX, in
 // Tiles that FindUncrowdedTile has looked at since the program started (each tile at most once
 // per depth and search).
 uint32_t UncrowdedTileVisits();
+// Units evaluated by make-way requests so far (wraps): the work of the requests made between two
+// readings.
+uint32_t MakeWayEvaluations();
 
 // --- flight levels and tile layers (unit_levels.cpp) -------------------------------------------------
 // Level masks hold levels 0..14 in bits 0..14. A unit of radius r at level L holds L - r .. L + r.
@@ -647,8 +650,15 @@ private:
     // The route limiter's tick (CMoveLimiter::Now) of the turn held for the unit's refused route
     // search, -1 for none. Not saved: a loaded game starts with fresh limiters.
     int32_t m_routeTurn = -1;
-    // The last refused route search would have taken a shared plan (see SearchRoute): the unit
-    // asks again next tick. Set and read in one step, so never saved.
+    // The turn is the shared route limiter's (the refused route would have taken a shared plan).
+    bool m_routeTurnShared = false;
+    // The last refused search went towards a place others head for as well (a region flow may
+    // serve it before its turn), and whether it kept the turn held for it. Set and read in one
+    // step, so never saved.
+    bool m_routeAwaitsFlow = false;
+    bool m_routeTurnKept = false;
+    // The last refused route search would have taken a shared plan (see SearchRoute): its turn is
+    // the shared route limiter's. Set and read in one step, so never saved.
     bool m_sharedRouteRefused = false;
 
     // --- air movement ---------------------------------------------------------------------------

@@ -487,6 +487,10 @@ struct CGuestTranslator::SImpl {
     // Translate's word to TranslateOne: a conditional branch may leave its fall-through to the
     // block (joinFallThrough), and did (fellThrough).
     bool joinFallThrough = false, fellThrough = false;
+    // And a jump or call to a fixed address may go on translating at its target (joinJump),
+    // and did (jumped, to jumpTarget).
+    bool joinJump = false, jumped = false;
+    uint32_t jumpTarget = 0;
     // Recognised helpers (SetHelpers).
     HelperAt helperAt = nullptr;
     void* helperContext = nullptr;
@@ -856,17 +860,21 @@ struct CGuestTranslator::SImpl {
         block.guest = guest;
         block.firstMark = uint32_t(marks.size());
         CEmitter e{cache + cacheUsed, cache + cacheUsed + kCacheReserve};
+        // The indirect entry: RCX = R8 - guest + 1, and "loop" (which leaves the flags alone)
+        // branches, to the miss before the entry, unless R8 is the block's address; a match
+        // falls through into the block.
+        uint8_t* const miss = e.p;
+        e.Bytes({0x49, 0x87, 0xCB}); // xchg r11, rcx
+        e.Jump(missStub);
         block.indirect = e.p;
         {
             auto l = Request(ZYDIS_MNEMONIC_LEA);
             Reg(l, ZYDIS_REGISTER_R11D);
-            Mem(l, ZYDIS_REGISTER_R8, -int64_t(int32_t(guest)), 8);
+            Mem(l, ZYDIS_REGISTER_R8, int64_t(int32_t(1u - guest)), 8); // modulo 2^32, as lea r11d
             e.Encode(l);
         }
         e.Bytes({0x49, 0x87, 0xCB}); // xchg r11, rcx
-        e.Bytes({0xE3, 0x08});       // jrcxz +8
-        e.Bytes({0x49, 0x87, 0xCB}); // xchg r11, rcx
-        e.Jump(missStub);            // 5 bytes
+        e.Bytes({0xE2, uint8_t(miss - (e.p + 2))}); // loop miss
         e.Bytes({0x49, 0x87, 0xCB}); // xchg r11, rcx
         block.direct = e.p;
         if (helperAt) {
@@ -899,15 +907,19 @@ struct CGuestTranslator::SImpl {
 
         // A block runs on past its conditional jumps: the code that follows each is a part of its
         // own, charged at its start as a block is (where the emulator starts a block) but without
-        // the check (GuestFallThroughUnchecked), laid out straight after the jump.
+        // the check (GuestFallThroughUnchecked), laid out straight after the jump. It runs on past
+        // its first jumps and calls to a fixed address too: the code they reach is a part charged
+        // and checked at its start, as the block there would be.
         std::vector<SPendingBranch> pending;
         uint32_t eip = guest;
         uint32_t count = 0, partCount = 0, parts = 1;
-        bool ended = false, newPart = false;
+        bool ended = false, newPart = false, checkedPart = false;
         bool fpuMarked = false;
+        uint32_t pieceBegin = guest; // the guest code translated, in pieces split at the jumps
+        std::vector<std::pair<uint32_t, uint32_t>> pieces;
         while (!ended) {
             if (count == kMaxBlockInstructions || Fetchable(eip, 1) != EGuestFault::eNone) {
-                pending.push_back({e.Jump(nullptr), eip, newPart});
+                pending.push_back({e.Jump(nullptr), eip, newPart && !checkedPart});
                 break;
             }
             // Decode at most up to the end of what may be fetched.
@@ -921,9 +933,10 @@ struct CGuestTranslator::SImpl {
                 if (partCharge == firstCharge)
                     firstCount = partCount;
                 patchCharge(partCharge, partCount);
-                partCharge = charge(false);
+                partCharge = charge(checkedPart);
                 partCount = 0;
                 newPart = false;
+                checkedPart = false;
             }
             ++count;
             ++partCount;
@@ -945,12 +958,21 @@ struct CGuestTranslator::SImpl {
                 fpuMarked = true;
             }
             joinFallThrough = parts < kMaxBlockParts;
+            joinJump = joinFallThrough && count < kMaxBlockInstructions / 2;
             fellThrough = false;
+            jumped = false;
             ended = TranslateOne(e, insn, ops, eip, next, pending);
             if (!e.ok)
                 break;
             eip = next;
-            if (ended && fellThrough) {
+            if (ended && jumped) {
+                pieces.emplace_back(pieceBegin, next);
+                pieceBegin = eip = jumpTarget;
+                ended = false;
+                newPart = true;
+                checkedPart = true;
+                ++parts;
+            } else if (ended && fellThrough) {
                 ended = false;
                 newPart = true;
                 ++parts;
@@ -987,17 +1009,21 @@ struct CGuestTranslator::SImpl {
         if (!e.ok)
             return nullptr;
         block.end = e.p;
+        pieces.emplace_back(pieceBegin, std::max(eip, pieceBegin + 1));
         block.guestEnd = eip;
         block.markCount = uint32_t(marks.size()) - block.firstMark;
         cacheUsed = size_t(e.p - cache);
-        translatedBytes += eip - guest;
+        for (const auto& [begin, end] : pieces)
+            translatedBytes += end - begin;
         blocks.push_back(block);
         blockOf[guest] = uint32_t(blocks.size() - 1);
         table[guest & 0xFFFF] = uint64_t(block.indirect);
-        if (!codeRanges.empty() && codeRanges.back().second == guest)
-            codeRanges.back().second = std::max(eip, guest + 1);
-        else
-            codeRanges.emplace_back(guest, std::max(eip, guest + 1));
+        for (const auto& [begin, end] : pieces) {
+            if (!codeRanges.empty() && codeRanges.back().second == begin)
+                codeRanges.back().second = end;
+            else
+                codeRanges.emplace_back(begin, end);
+        }
         return &blocks.back();
     }
 
@@ -1384,6 +1410,12 @@ struct CGuestTranslator::SImpl {
                 if (call) {
                     MoveEsp(e, -4);
                     StoreStackImm(e, 0, next);
+                }
+                if (joinJump && !(target >= hostBegin && target < hostEnd) &&
+                    !(helperAt && helperAt(helperContext, target) != EGuestHelper::eNone)) {
+                    jumped = true; // Translate goes on at the target
+                    jumpTarget = target;
+                    return true;
                 }
                 DirectBranch(e, target, pending);
                 return true;

@@ -387,12 +387,22 @@ int CUnit::PlanGroundStep()
                 plan.kind = EStep::Pause;
                 // A refused search comes back on its turn of the route limiter.
                 plan.pauseTicks = -r;
-                if (r == RouteResult::SearchesExhausted && m_sharedRouteRefused) {
-                    plan.pauseTicks = 1; // the shared routes of the next tick
+                if (r == RouteResult::SearchesExhausted && m_routeTurnKept) {
+                    plan.pauseTicks = std::min<int>(kFlowLookTicks, m_routeTurn - RouteLimiter().Now());
                 } else if (r == RouteResult::SearchesExhausted) {
+                    CMoveLimiter& limiter = m_sharedRouteRefused ? SharedRouteLimiter() : RouteLimiter();
                     bool held = false;
-                    plan.pauseTicks = RouteLimiter().TurnOfRefused(-r, &held);
-                    m_routeTurn = held ? RouteLimiter().Now() + plan.pauseTicks : -1;
+                    plan.pauseTicks = limiter.TurnOfRefused(-r, &held);
+                    m_routeTurn = held ? limiter.Now() + plan.pauseTicks : -1;
+                    m_routeTurnShared = m_sharedRouteRefused;
+                    // Without a turn, the units refused in one tick would all come back in one
+                    // tick again: they come back over the last 16 ticks of the wait, by their tile.
+                    if (!held)
+                        plan.pauseTicks -= (tileX + 3 * tileY) & 15;
+                    // One of many going to one place looks for a shared plan now and then
+                    // before its turn comes.
+                    if (m_routeAwaitsFlow)
+                        plan.pauseTicks = std::min(plan.pauseTicks, kFlowLookTicks);
                 }
             }
         }

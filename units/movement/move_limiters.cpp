@@ -76,6 +76,14 @@ int CMoveLimiter::TurnOfRefused(int longest, bool* held)
     return longest;
 }
 
+void CMoveLimiter::Charge(int extra)
+{
+    if (extra <= 0)
+        return;
+    m_counts[0] += extra;
+    m_total += extra;
+}
+
 void CMoveLimiter::Advance()
 {
     m_total -= m_counts[kWindow - 1];
@@ -103,7 +111,7 @@ namespace {
 struct SMoveLimiters {
     CMoveLimiter route{5, 50};
     CMoveLimiter detour{1, 4};
-    CMoveLimiter sharedRoute{50, 1000};
+    CMoveLimiter sharedRoute{kSharedRoutesPerTick, kSharedRoutesPerWindow};
 };
 } // namespace
 

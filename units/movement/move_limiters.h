@@ -39,6 +39,9 @@ public:
     // the first tick with room for it, counting the turns given before; that turn is held for it
     // (*held true). `longest`, with no turn held, when no tick up to then has room.
     int TurnOfRefused(int longest, bool* held = nullptr);
+    // Counts `extra` more requests in the current tick and the window (the work of an allowed
+    // request that did more than one request's worth).
+    void Charge(int extra);
     // Starts a new tick: the oldest tick leaves the window, the turns come one tick nearer (a
     // turn of the tick that ends and was not taken is dropped).
     void Advance();
@@ -64,8 +67,21 @@ CMoveLimiter& DetourLimiter();
 // Routes that take the rest of a plan an earlier search made for the same goal (a group ordered to
 // one place, world/path/unit_route.h) search no region graph: the route limiter does not count
 // them. They still search tiles, so that many at once are spread over ticks by a limiter of their
-// own (50 a tick, 1,000 a window), which keeps a tick with thousands of them short.
+// own, which keeps a tick with thousands of them short: of a group of 5,000 given one order every
+// unit has its route within 40 ticks. A route is charged one request and one more for each
+// kSharedRouteTilesPerCharge tiles its tile searches took (a route through a crowd searches many
+// more tiles than one through open land), so that the limit bounds the work of a tick.
+constexpr int kSharedRoutesPerTick = 250;
+constexpr int kSharedRoutesPerWindow = 5000;
+constexpr uint32_t kSharedRouteTilesPerCharge = 512;
+// Make-way requests of units that follow routes are charged to it as well, one request for each
+// kSharedRouteMakeWaysPerCharge units they evaluate.
+constexpr uint32_t kSharedRouteMakeWaysPerCharge = 64;
 CMoveLimiter& SharedRouteLimiter();
+// A unit refused a route search towards a place that others head for as well (a group given one
+// order) keeps its turn of the route limiter but looks this often whether a shared plan serves it
+// before then: the searches of the others make the region flows of that place.
+constexpr int kFlowLookTicks = 2;
 
 // Both limiters with zeroed counters (a game is initialised).
 void ResetMoveLimiters();

@@ -116,16 +116,34 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer)
     // A unit whose turn has come takes the room held for it. A route that takes the rest of a plan
     // made for the same goal a few searches ago searches no region graph: the shared route limiter
     // spreads those (a group ordered to one place), not the route limiter.
-    const bool onTurn = m_routeTurn == RouteLimiter().Now();
-    m_routeTurn = -1;
+    const int32_t now = RouteLimiter().Now();
+    const bool turnDue = m_routeTurn == now;
     const bool shared =
         !HasFlags(UnitFlag::WithPlatoon) && HasSharedRoutePlan(tileX, tileY, layer, m.targetTileX, m.targetTileY,
                                                                (m.targetMode & TargetMode::TargetLayer) ? 1 : 0,
                                                                GetMovementClass(), kStandardOccupancyCosts);
     m_sharedRouteRefused = false;
-    if (shared ? !SharedRouteLimiter().Request()
-               : !(onTurn ? RouteLimiter().RequestOnTurn() : RouteLimiter().Request())) {
+    m_routeAwaitsFlow = false;
+    m_routeTurnKept = false;
+    if (!shared && !m_routeTurnShared && m_routeTurn > now) {
+        // Back before its turn to look for a shared plan (see below), and none yet: the turn held
+        // for it stays.
+        m_routeAwaitsFlow = true;
+        m_routeTurnKept = true;
+        m.guideSteps = m.routeSteps;
+        return 0;
+    }
+    m_routeTurn = -1;
+    CMoveLimiter& limiter = shared ? SharedRouteLimiter() : RouteLimiter();
+    if (!(turnDue && m_routeTurnShared == shared ? limiter.RequestOnTurn() : limiter.Request())) {
+        // A refused search towards a place that others head for as well takes its turn, but
+        // comes back now and then before it: the next of their searches makes the region flow
+        // that serves them all.
         m_sharedRouteRefused = shared;
+        m_routeAwaitsFlow = !shared && !HasFlags(UnitFlag::WithPlatoon) &&
+                            NoteRouteDemand(tileX, tileY, layer, m.targetTileX, m.targetTileY,
+                                            (m.targetMode & TargetMode::TargetLayer) ? 1 : 0, GetMovementClass(),
+                                            kStandardOccupancyCosts);
         m.guideSteps = m.routeSteps;
         return 0;
     }
@@ -150,9 +168,12 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer)
         const int terrainClass = TerrainClassOfKind(kind);
         costs[kind] = terrainClass == 255 ? 0 : uint16_t(GetPassability(terrainClass));
     }
+    const uint32_t tilesBefore = TilesSearched();
     const SRouteWord route =
         BuildRoute(tileX, tileY, layer, m.routeTargetTileX, m.routeTargetTileY, m.targetMode & TargetMode::RouteLayer,
                    GetMovementClass(), costs, kStandardOccupancyCosts, m_routeRegions);
+    if (shared)
+        SharedRouteLimiter().Charge(int((TilesSearched() - tilesBefore) / kSharedRouteTilesPerCharge));
     // Bit 58 of the search's word says that the region path changed; in the queue it is the
     // step-aside bit, which a fresh route does not have.
     m.routeSteps = route.value & ~RouteSteps::StepAside;
@@ -359,7 +380,11 @@ int32_t CUnit::AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep
         return RouteResult::Blocked;
     if (m_direction.heading != TileDirection(d).heading)
         return RouteResult::Blocked; // the planner turns the unit first
+    // The work of a request through a crowd counts against the shared routes of the tick: the
+    // units of a crowd given one order ask one after another (see move_limiters.h).
+    const uint32_t evaluationsBefore = MakeWayEvaluations();
     const int answer = RequestMakeWay(nx, ny, layer, d, count, queued);
+    SharedRouteLimiter().Charge(int((MakeWayEvaluations() - evaluationsBefore) / kSharedRouteMakeWaysPerCharge));
     // An accepted request leaves the unit waiting for the way; an answer of 0 would read as a
     // step to the north.
     return answer >= 0 ? RouteResult::WaitForWay : answer;

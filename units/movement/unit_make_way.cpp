@@ -40,6 +40,7 @@ constexpr uint32_t kPutOnLevelZero = 0x100000;
 struct SMakeWayState {
     uint16_t pass = 0;
     uint32_t uncrowdedVisits = 0;
+    uint32_t evaluations = 0; // units evaluated by make-way requests (EvaluateMakeWay)
 };
 SMakeWayState& MakeWayState() { return SessionPart<SMakeWayState>(); }
 
@@ -147,6 +148,8 @@ int16_t NextMakeWayPass()
 
 uint32_t UncrowdedTileVisits() { return MakeWayState().uncrowdedVisits; }
 
+uint32_t MakeWayEvaluations() { return MakeWayState().evaluations; }
+
 bool CUnit::IsStanding() const
 {
     const SUnitMotion& m = m_motion;
@@ -215,6 +218,7 @@ int CUnit::EvaluateMakeWay(int depth, uint64_t steps, int rise)
     if (m.makeWayPass == pass)
         return m.makeWayCost;
     m.makeWayPass = pass;
+    ++MakeWayState().evaluations;
     m.makeWayCost = -1; // what a cycle back to this unit finds while it is being evaluated
     if ((GetFlags() & MakeWay::BusyMask) != 0)
         return MakeWay::Refused;

@@ -2,6 +2,7 @@
 
 #include "core/containers/tables.h"
 #include "world/path/path_scratch.h"
+#include "world/path/path_search_state.h"
 #include "world/path/path_tiles.h"
 
 namespace {
@@ -36,6 +37,7 @@ int QueryTileInfo(int x, int y, int layer)
 void FillLabelGridRandom()
 {
     const STileRect r = Path::SearchBounds();
+    ++PathSearchState().labelUses;
     for (int y = r.top; y < r.bottom; ++y)
         for (int x = r.left; x < r.right; ++x)
             Path::Label(x, y) = static_cast<uint16_t>(DrawRandom(g_noiseState));

@@ -303,6 +303,79 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal, const uint16_t* oc
     return best != 0xFFFF ? goal->searchCost : 0;
 }
 
+int SearchRegionsToGoal(CPathRegion* goal, const uint16_t* occupancyCosts, int slot, uint32_t build,
+                        const CPathRegion* const* wanted, int wantedCount)
+{
+    NextGeneration();
+    PathSearchState().lastSearchOccupied = occupancyCosts != nullptr;
+    if (!goal || slot < 0 || slot >= CPathRegion::kFlowSlots)
+        return 0;
+    const uint16_t gen = PathSearchState().generation;
+    const SLinkPricing price(occupancyCosts, nullptr, nullptr, nullptr);
+    CRegionOpenList& open = PathSearchState().regionOpen;
+    goal->searchCost = 0;
+    goal->searchGeneration = gen;
+    goal->searchEstimate = 0;
+    goal->searchFrom = nullptr;
+    goal->searchLink = -1;
+    goal->flowHops[slot] = build << 8 | 0xFF;
+    open.Clear();
+    open.Push(goal);
+    int reached = 1;
+    int missing = wantedCount;
+    uint32_t limit = 0xFFFF;
+    // Least cost first, as SearchRegions without a goal, but over the links into each region:
+    // the way from p on to q is p's link to q, priced and closed as a search from p sees it.
+    while (CPathRegion* q = open.PopCheapest()) {
+        if (q->searchCost > limit)
+            break;
+        for (int k = 0; k < wantedCount && missing > 0; ++k) {
+            if (wanted[k] != q)
+                continue;
+            if (--missing == 0)
+                limit = q->searchCost + q->searchCost / 4u;
+            break;
+        }
+        for (int j = 0; j < q->LinkCount(); ++j) {
+            CPathRegion* p = q->LinkAt(j);
+            if (p == q || (j > 0 && q->LinkAt(j - 1) == p))
+                continue;
+            const bool known = p->searchGeneration == gen;
+            if (known && p->searchCost <= q->searchCost)
+                continue;
+            uint32_t best = known ? p->searchCost : 0xFFFF;
+            int bestLink = -1;
+            for (int i = 0; i < p->LinkCount(); ++i) {
+                if (p->LinkAt(i) != q || (p->LinkWord(i) & CPathRegion::kClosedLink))
+                    continue;
+                const uint32_t useful = best - q->searchCost - 1;
+                const uint32_t c = q->searchCost + price(p, i, useful);
+                if (c < best) {
+                    best = c;
+                    bestLink = i;
+                }
+            }
+            if (bestLink < 0 || best >= 0xFFFF)
+                continue;
+            if (!known)
+                ++reached;
+            p->searchGeneration = gen;
+            p->searchCost = static_cast<uint16_t>(best);
+            p->searchEstimate = best;
+            p->searchFrom = q;
+            p->searchLink = bestLink;
+            p->flowHops[slot] = bestLink < 0xFF ? build << 8 | static_cast<uint32_t>(bestLink) : 0;
+            if (!open.Push(p)) {
+                open.Clear();
+                NextGeneration();
+                return 0;
+            }
+        }
+    }
+    open.Clear();
+    return reached;
+}
+
 void TraceRegionPath(CPathRegion* start, CPathRegion* goal, CPathRegionArray& path, uint32_t& passageBits)
 {
     passageBits = 0;

@@ -59,7 +59,18 @@ void CPathRegion::SetLinkClosed(int index, int flag)
 {
     if (index < 0 || index >= linkWords.GetCount())
         return;
-    GraphChanged();
+    // A link closed for a while and opened again leaves the graph as it was: what was planned
+    // before holds again once no link is closed so (the plans shared with later searches, which
+    // are not shared or made while one is). Opening a link that was closed from the start, as a
+    // passage's way back, changes the graph.
+    const bool closed = (linkWords[index] & kClosedLink) != 0;
+    SPathSearchState& state = PathSearchState();
+    if (flag && !closed)
+        ++state.closedLinks;
+    else if (!flag && closed && state.closedLinks > 0)
+        --state.closedLinks;
+    else if (!flag && closed)
+        GraphChanged();
     if (flag)
         linkWords[index] |= kClosedLink;
     else

@@ -71,6 +71,8 @@ public:
     // Number of passage links in the whole graph: while there is one, a passage may join far
     // regions cheaply, and distances on the map say nothing about the cost left.
     static int PassageLinkCount();
+    // Flow slots of the region flows (world/path/region_flows.h).
+    static constexpr int kFlowSlots = 64;
 
     // Index of the last link to region, -1 when there is none.
     int FindLink(const CPathRegion* region) const;
@@ -90,6 +92,9 @@ public:
     // meaningful while searchGeneration is the current one.
     CPathRegion* searchFrom = nullptr;
     int searchLink = -1;
+    // For each flow slot: the build of the flow that reached this region in bits 8-31, and in
+    // bits 0-7 the link by which its least-cost way to the flow's goal goes on.
+    uint32_t flowHops[kFlowSlots] = {};
     // Bounding box in tiles; right and bottom exclusive.
     int left = 0;
     int top = 0;

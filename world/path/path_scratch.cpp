@@ -30,6 +30,7 @@ void PrepareWindow(const STileRect& requested)
     STileRect box{std::max(requested.left, bounds.left), std::max(requested.top, bounds.top),
                   std::min(requested.right, bounds.right), std::min(requested.bottom, bounds.bottom)};
     SPathSearchState& state = PathSearchState();
+    ++state.labelUses;
     if (box.left >= box.right || box.top >= box.bottom) {
         state.window = {0, 0, 0, 0};
         return;
@@ -66,6 +67,7 @@ void PrepareWholeWindow()
 {
     const STileRect bounds = SearchBounds();
     SPathSearchState& state = PathSearchState();
+    ++state.labelUses;
     for (int y = bounds.top; y < bounds.bottom; ++y)
         std::fill_n(&state.labels[y * kPlaneSize + bounds.left], bounds.right - bounds.left, kLabelUnvisited);
     state.window = bounds;

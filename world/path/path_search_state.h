@@ -40,6 +40,8 @@ struct SPathSearchState {
     // Counts every change of the links between regions (rebuilt sectors, links closed and opened):
     // what was planned over the graph before holds while it stays the same.
     uint32_t graphVersion = 0;
+    // Links closed for a search (CPathRegion::SetLinkClosed) and not yet opened again.
+    int closedLinks = 0;
     // Region plans of recent new plans, which later plans for the same goal share (see
     // unit_route.cpp): the route search of one unit serves the units of a group going to one place,
     // and a unit's own next plans along its way.
@@ -47,17 +49,60 @@ struct SPathSearchState {
         CPathRegionArray path; // from the plan's start region to its goal region
         uint64_t costsStamp = 0;
         uint32_t graphVersion = 0;
+    // Links closed for a search (CPathRegion::SetLinkClosed) and not yet opened again.
+    int closedLinks = 0;
         uint16_t generation = 0; // of the search that made it
         uint32_t lastUse = 0;    // of the plan clock, for the choice of the slot to overwrite
     };
     static constexpr int kSharedPlans = 32;
     SSharedPlan sharedPlans[kSharedPlans];
     uint32_t planClock = 0;
+    // Region flows towards the goals of groups (world/path/region_flows.h).
+    struct SRegionFlow {
+        const CPathRegion* goal = nullptr; // compared only while graphVersion holds
+        uint64_t costsStamp = 0;
+        uint32_t graphVersion = 0;
+        uint16_t generation = 0; // of the search that made it
+        uint32_t build = 0;      // 0: none
+        uint32_t lastUse = 0;    // of the plan clock
+    };
+    SRegionFlow regionFlows[CPathRegion::kFlowSlots];
+    uint32_t flowBuilds = 0;
+    // Goal regions of recent route requests that were refused or planned (see unit_route.cpp).
+    struct SRouteDemand {
+        const CPathRegion* goal = nullptr; // compared only while graphVersion holds
+        const CPathRegion* start = nullptr;
+        uint64_t costsStamp = 0;
+        uint32_t graphVersion = 0;
+        uint16_t generation = 0;
+    };
+    static constexpr int kRouteDemands = 64;
+    SRouteDemand routeDemands[kRouteDemands];
+    int nextRouteDemand = 0;
     // Room for the region paths of movers (world/path/region_path_pool.h).
     CRegionPathPool regionPaths;
     CRegionOpenList regionOpen;
     uint16_t labels[kPlaneTiles] = {}; // of the tile searches (world/path/path_scratch.h)
     Path::CTileQueue tileOpen;
+    // Tiles taken off the open list by the route tile searches (SearchTiles), a measure of their
+    // work: the shared route limiter charges a route by it.
+    uint32_t tilesSearched = 0;
+    // Counts the windows prepared for tile searches (and every other writing of all labels): the
+    // labels are those of the last search while it stays the same.
+    uint32_t labelUses = 0;
+    // The last whole tile search of a shared plan's window (see unit_route.cpp): movers of one
+    // region on one plan trace their routes on its labels.
+    struct SSharedLabels {
+        const CPathRegion* regions[3] = {};
+        int n = -1;
+        int waypointX = 0, waypointY = 0, layer = 0;
+        uint64_t costsStamp = 0;
+        uint32_t labelUses = 0;
+        uint32_t graphVersion = 0;
+        int stopKey = -1;
+        int traces = 0;
+    };
+    SSharedLabels sharedLabels;
     STileRect window{0, 0, 0, 0};
 };
 

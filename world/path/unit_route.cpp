@@ -7,6 +7,7 @@
 #include "world/path/path_sectors.h"
 #include "world/path/path_sectors_local.h"
 #include "world/path/path_tiles.h"
+#include "world/path/region_flows.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -32,6 +33,19 @@ bool AllValid(const CPathRegionArray& path)
     return true;
 }
 
+// The bounding box of the planned regions path[0..n].
+STileRect PlanBox(const CPathRegionArray& path, int n)
+{
+    STileRect box{path[0]->left, path[0]->top, path[0]->right, path[0]->bottom};
+    for (int k = 1; k <= n; ++k) {
+        box.left = std::min(box.left, path[k]->left);
+        box.top = std::min(box.top, path[k]->top);
+        box.right = std::max(box.right, path[k]->right);
+        box.bottom = std::max(box.bottom, path[k]->bottom);
+    }
+    return box;
+}
+
 // Blocks the tiles of the prepared window that belong to none of the planned regions
 // path[0..n]. The boxes of the planned regions can hold other regions too; a route through one of
 // them would leave the mover off its plan, and the plan from there may lead straight back.
@@ -40,13 +54,7 @@ void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane
     int keys[3];
     for (int k = 0; k <= n; ++k)
         keys[k] = path[k]->Key();
-    STileRect box{path[0]->left, path[0]->top, path[0]->right, path[0]->bottom};
-    for (int k = 1; k <= n; ++k) {
-        box.left = std::min(box.left, path[k]->left);
-        box.top = std::min(box.top, path[k]->top);
-        box.right = std::max(box.right, path[k]->right);
-        box.bottom = std::max(box.bottom, path[k]->bottom);
-    }
+    STileRect box = PlanBox(path, n);
     const STileRect& window = SearchWindow();
     box = {std::max(box.left, window.left), std::max(box.top, window.top), std::min(box.right, window.right),
            std::min(box.bottom, window.bottom)};
@@ -80,14 +88,6 @@ void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane
 // path_finder.cpp) chooses better than one made from further back.
 constexpr int kSharedPlanRegions = 5;
 
-uint64_t OccupancyStamp(const uint16_t occupancyCosts[8])
-{
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (int field = 0; field < 8; ++field)
-        h = (h ^ occupancyCosts[field]) * 0x100000001B3ull;
-    return h | 1;
-}
-
 // The kept plan for a new plan from s to t: the slot and the range [from, to] of its path.
 bool FindSharedPlan(const CPathRegion* s, const CPathRegion* t, const uint16_t occupancyCosts[8], int& slot, int& from,
                     int& to)
@@ -98,6 +98,8 @@ bool FindSharedPlan(const CPathRegion* s, const CPathRegion* t, const uint16_t o
     const uint64_t stamp = OccupancyStamp(occupancyCosts);
     slot = -1;
     uint32_t latest = 0;
+    if (state.closedLinks != 0)
+        return false;
     for (int k = 0; k < SPathSearchState::kSharedPlans; ++k) {
         const SPathSearchState::SSharedPlan& plan = state.sharedPlans[k];
         const int count = plan.path.GetCount();
@@ -148,6 +150,8 @@ bool TakeSharedPlan(CPathRegion* s, const CPathRegion* t, const uint16_t occupan
 void ShareRoutePlan(const CPathRegionArray& path, const uint16_t occupancyCosts[8])
 {
     SPathSearchState& state = PathSearchState();
+    if (state.closedLinks != 0)
+        return; // a plan round a closed link is the mover's own
     int slot = 0;
     for (int k = 1; k < SPathSearchState::kSharedPlans; ++k)
         if (state.sharedPlans[k].lastUse < state.sharedPlans[slot].lastUse)
@@ -162,6 +166,41 @@ void ShareRoutePlan(const CPathRegionArray& path, const uint16_t occupancyCosts[
     plan.graphVersion = state.graphVersion;
     plan.generation = state.generation;
     plan.lastUse = ++state.planClock;
+}
+
+// Whether the route limiter refused a request for the goal region t from another region within
+// the searches a flow serves (NoteRouteDemand): many movers head for one place, and the next
+// plan for it makes the flow that the others take. A mover planning on its own never makes one.
+bool GoalInDemand(const CPathRegion* s, const CPathRegion* t, const uint16_t occupancyCosts[8])
+{
+    SPathSearchState& state = PathSearchState();
+    if (!s || !t || s == t || state.closedLinks != 0)
+        return false;
+    const uint64_t stamp = OccupancyStamp(occupancyCosts);
+    for (const SPathSearchState::SRouteDemand& demand : state.routeDemands)
+        if (demand.goal == t && demand.start != s && demand.graphVersion == state.graphVersion &&
+            demand.costsStamp == stamp &&
+            static_cast<uint16_t>(state.generation - demand.generation) < kRegionFlowSearches)
+            return true;
+    return false;
+}
+
+// When the goal region t is in demand (GoalInDemand), makes its flow for the starts that asked
+// for it: this mover's and those of the recent refused requests.
+bool MakeFlowInDemand(CPathRegion* s, CPathRegion* t, const uint16_t occupancyCosts[8])
+{
+    if (!GoalInDemand(s, t, occupancyCosts))
+        return false;
+    SPathSearchState& state = PathSearchState();
+    const uint64_t stamp = OccupancyStamp(occupancyCosts);
+    const CPathRegion* wanted[1 + SPathSearchState::kRouteDemands];
+    int count = 0;
+    wanted[count++] = s;
+    for (const SPathSearchState::SRouteDemand& demand : state.routeDemands)
+        if (demand.goal == t && demand.graphVersion == state.graphVersion && demand.costsStamp == stamp &&
+            static_cast<uint16_t>(state.generation - demand.generation) < kRegionFlowSearches)
+            wanted[count++] = demand.start;
+    return MakeRegionFlow(t, occupancyCosts, wanted, count);
 }
 
 // The highest occupancy cost that still lets a mover pass; 0xFFFF when none does.
@@ -261,24 +300,75 @@ bool RouteMeetsOccupants(int x, int y, int layer, const uint16_t occupancyCosts[
 // sector on every side and takes the way round when it costs less. Each such way is a least-cost
 // way to the goal itself, so the next leg, from further along it, goes on along it; a way round
 // to a waypoint short of the goal could lead off a plan that the next one leads back to.
+uint16_t SearchTilesWhole(int x, int y, int waypointX, int waypointY, int layer, const uint16_t classCosts[16],
+                          const uint16_t occupancyCosts[8]);
+
+// Shared labels. Movers of one region that take one shared plan (a group given one order) search
+// the same window for the same waypoint. The first of them labels the whole window (a search
+// that does not stop at its own tile), and the next ones, while no other search has prepared a
+// window since, trace their routes on those labels: each is the least-cost way from its own tile.
+// The labels see the occupants as the first mover's search saw them, a few movers' steps late; a
+// search serves at most kSharedLabelTraces movers.
+constexpr int kSharedLabelTraces = 64;
+
+uint64_t ClassCostsStamp(const uint16_t classCosts[16], const uint16_t occupancyCosts[8])
+{
+    uint64_t h = OccupancyStamp(occupancyCosts);
+    for (int k = 0; k < 16; ++k)
+        h = (h ^ classCosts[k]) * 0x100000001B3ull;
+    return h;
+}
+
+bool SameSharedWindow(const SPathSearchState::SSharedLabels& shared, const CPathRegionArray& path, int n, int wx,
+                      int wy, int layer, uint64_t stamp)
+{
+    const SPathSearchState& state = PathSearchState();
+    if (shared.n != n || shared.labelUses != state.labelUses || shared.graphVersion != state.graphVersion ||
+        shared.waypointX != wx || shared.waypointY != wy || shared.layer != layer || shared.costsStamp != stamp)
+        return false;
+    for (int k = 0; k <= n; ++k)
+        if (shared.regions[k] != path[k])
+            return false;
+    return true;
+}
+
 SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, int wx, int wy,
                            const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path,
-                           int goalX, int goalY, bool goalOnLayer)
+                           int goalX, int goalY, bool goalOnLayer, bool sharedPlan)
 {
     n = std::min(n, 2);
     const int plane = PlaneOfClass(movementClass);
+    const STileRect box = PlanBox(path, n);
+    const STileRect round{box.left - kSectorSize, box.top - kSectorSize, box.right + kSectorSize,
+                          box.bottom + kSectorSize};
+    // Far from the goal a shared plan's window serves every mover of its first region alike.
+    SPathSearchState::SSharedLabels& shared = PathSearchState().sharedLabels;
+    const bool share = sharedPlan && !(goalOnLayer && round.Contains(goalX, goalY));
+    const uint64_t stamp = share ? ClassCostsStamp(classCosts, occupancyCosts) : 0;
+    if (share && shared.traces < kSharedLabelTraces && SameSharedWindow(shared, path, n, wx, wy, layer, stamp) &&
+        InSearchWindow(x, y) && Label(x, y) != 0) {
+        ++shared.traces;
+        const SRouteWord route = TraceRoute(x, y, layer, movementClass, shared.stopKey, path);
+        if (route.Count() > 0)
+            return route;
+    }
     int key = PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane);
-    const uint16_t confined = SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
+    const uint16_t confined = share ? SearchTilesWhole(x, y, wx, wy, layer, classCosts, occupancyCosts)
+                                    : SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
+    if (share) {
+        shared.n = confined != 0 ? n : -1;
+        for (int k = 0; k <= n; ++k)
+            shared.regions[k] = path[k];
+        shared.waypointX = wx;
+        shared.waypointY = wy;
+        shared.layer = layer;
+        shared.costsStamp = stamp;
+        shared.labelUses = PathSearchState().labelUses;
+        shared.graphVersion = PathSearchState().graphVersion;
+        shared.stopKey = key;
+        shared.traces = 0;
+    }
     if (confined != 0 && goalOnLayer && RouteMeetsOccupants(x, y, layer, occupancyCosts)) {
-        STileRect box{path[0]->left, path[0]->top, path[0]->right, path[0]->bottom};
-        for (int k = 1; k <= n; ++k) {
-            box.left = std::min(box.left, path[k]->left);
-            box.top = std::min(box.top, path[k]->top);
-            box.right = std::max(box.right, path[k]->right);
-            box.bottom = std::max(box.bottom, path[k]->bottom);
-        }
-        const STileRect round{box.left - kSectorSize, box.top - kSectorSize, box.right + kSectorSize,
-                              box.bottom + kSectorSize};
         if (round.Contains(goalX, goalY)) {
             PrepareWindow(round);
             const uint16_t toGoal = SearchTiles(x, y, goalX, goalY, layer, classCosts, occupancyCosts);
@@ -300,7 +390,7 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
 namespace {
 // The route tile search on one layer (see SearchTiles). The layer and the directions are
 // constants here: this loop is the hot part of a new plan.
-template <int kLayer>
+template <int kLayer, bool kWhole>
 uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const uint16_t classCosts[16],
                             const uint16_t occupancyCosts[8])
 {
@@ -312,7 +402,10 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
     for (int k = 0; k < 16; ++k)
         if (classCosts[k] != 0 && classCosts[k] < least)
             least = classCosts[k];
+    // A whole search labels every tile it reaches with its least cost from the waypoint: no bound.
     auto bound = [&](int tx, int ty) {
+        if constexpr (kWhole)
+            return 0u;
         const uint32_t moves = LeastCostBetween(tx, ty, x, y, 1);
         return moves == 0 ? 0 : least * (moves - 1) + 1;
     };
@@ -330,17 +423,19 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
     const int start = TileIndex(x, y);
     CTileQueue& open = TileQueue();
     open.Clear();
+    uint32_t& searched = PathSearchState().tilesSearched;
     labels[TileIndex(waypointX, waypointY)] = 0;
     open.Push(waypointX, waypointY, bound(waypointX, waypointY));
     while (!open.IsEmpty()) {
         int qx, qy;
         uint32_t key;
         open.Pop(qx, qy, key);
+        ++searched;
         const int q = TileIndex(qx, qy);
         const uint32_t cost = labels[q];
         if (key != cost + bound(qx, qy))
             continue; // a cheaper way to the tile came up since
-        if (q == start)
+        if (q == start && !kWhole)
             return static_cast<uint16_t>(cost);
         const uint32_t here = words[q];
         // Away from the window's border every neighbour lies in the window.
@@ -382,9 +477,25 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
         if (!VisitDirections(visit))
             return 0;
     }
+    if constexpr (kWhole)
+        return labels[start] < kLabelRefused ? labels[start] : 0;
+    return 0;
+}
+
+uint16_t SearchTilesWhole(int x, int y, int waypointX, int waypointY, int layer, const uint16_t classCosts[16],
+                          const uint16_t occupancyCosts[8])
+{
+    if (!InSearchWindow(waypointX, waypointY) || !InSearchWindow(x, y))
+        return 0;
+    if (layer == 0)
+        return SearchTilesOnLayer<0, true>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
+    if (layer == 1)
+        return SearchTilesOnLayer<1, true>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
     return 0;
 }
 } // namespace
+
+uint32_t TilesSearched() { return PathSearchState().tilesSearched; }
 
 uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, const uint16_t classCosts[16],
                      const uint16_t occupancyCosts[8])
@@ -393,9 +504,9 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
         return 0;
     static_assert(kLayers == 2);
     if (layer == 0)
-        return SearchTilesOnLayer<0>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
+        return SearchTilesOnLayer<0, false>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
     if (layer == 1)
-        return SearchTilesOnLayer<1>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
+        return SearchTilesOnLayer<1, false>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
     return 0;
 }
 
@@ -576,11 +687,21 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
 
     int n = 0;
     bool viaPassage = false;
-    if (path.IsEmpty() && TakeSharedPlan(s, PathRegionAt(goalX, goalY, goalLayer, plane), occupancyCosts, path)) {
+    CPathRegion* const goalRegion = PathRegionAt(goalX, goalY, goalLayer, plane);
+    // A plan from a flow is shared by many movers of a group: their tile searches share labels too.
+    bool sharedPlan = false;
+    if (path.IsEmpty() && TakeSharedPlan(s, goalRegion, occupancyCosts, path)) {
         // A plan another search made for this goal leads from here: it is kept as the mover's own.
+    } else if (path.IsEmpty() && FollowRegionFlow(s, goalRegion, occupancyCosts, kSharedPlanRegions, &path)) {
+        // So does the flow of a place many movers head for.
+        sharedPlan = true;
+    } else if (path.IsEmpty() && MakeFlowInDemand(s, goalRegion, occupancyCosts) &&
+               FollowRegionFlow(s, goalRegion, occupancyCosts, 2, &path)) {
+        // Others asked for this goal too: one search towards the goal serves them all.
+        sharedPlan = true;
     }
     if (path.IsEmpty()) {
-        CPathRegion* t = PathRegionAt(goalX, goalY, goalLayer, plane);
+        CPathRegion* t = goalRegion;
         uint32_t bits = 0;
         if (t == s) {
             path.Add(s);
@@ -657,8 +778,39 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         }
     }
     return RouteToWaypoint(x, y, layer, movementClass, n, wx, wy, classCosts, occupancyCosts, path, goalX, goalY,
-                           !viaPassage && goalLayer == layer &&
-                               PathRegionAt(goalX, goalY, goalLayer, plane) != nullptr);
+                           !viaPassage && goalLayer == layer && PathRegionAt(goalX, goalY, goalLayer, plane) != nullptr,
+                           sharedPlan);
+}
+
+bool NoteRouteDemand(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
+                     const uint16_t occupancyCosts[8])
+{
+    const int plane = PlaneOfClass(movementClass);
+    const CPathRegion* s = PathRegionAt(x, y, layer, plane);
+    const CPathRegion* t = PathRegionAt(goalX, goalY, goalLayer, plane);
+    if (!s || !t || s == t)
+        return false;
+    SPathSearchState& state = PathSearchState();
+    const uint64_t stamp = OccupancyStamp(occupancyCosts);
+    // Asked for before, from here or elsewhere: more movers are on their way there. One entry a
+    // goal and start: many movers of one region asking for one goal fill no more.
+    bool before = false;
+    SPathSearchState::SRouteDemand* same = nullptr;
+    for (SPathSearchState::SRouteDemand& demand : state.routeDemands) {
+        if (demand.goal != t || demand.graphVersion != state.graphVersion || demand.costsStamp != stamp)
+            continue;
+        before |= static_cast<uint16_t>(state.generation - demand.generation) < kRegionFlowSearches;
+        if (demand.start == s)
+            same = &demand;
+    }
+    if (same) {
+        same->generation = state.generation;
+        return before;
+    }
+    SPathSearchState::SRouteDemand& demand = state.routeDemands[state.nextRouteDemand];
+    state.nextRouteDemand = (state.nextRouteDemand + 1) % SPathSearchState::kRouteDemands;
+    demand = {t, s, stamp, state.graphVersion, state.generation};
+    return before;
 }
 
 bool HasSharedRoutePlan(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
@@ -666,6 +818,8 @@ bool HasSharedRoutePlan(int x, int y, int layer, int goalX, int goalY, int goalL
 {
     const int plane = PlaneOfClass(movementClass);
     int slot = 0, from = 0, to = 0;
-    return FindSharedPlan(PathRegionAt(x, y, layer, plane), PathRegionAt(goalX, goalY, goalLayer, plane),
-                          occupancyCosts, slot, from, to);
+    CPathRegion* s = PathRegionAt(x, y, layer, plane);
+    const CPathRegion* t = PathRegionAt(goalX, goalY, goalLayer, plane);
+    return FindSharedPlan(s, t, occupancyCosts, slot, from, to) ||
+           FollowRegionFlow(s, t, occupancyCosts, kSharedPlanRegions, nullptr);
 }

@@ -32,6 +32,17 @@ constexpr uint16_t kSharedPlanSearches = 8;
 bool HasSharedRoutePlan(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
                         const uint16_t occupancyCosts[8]);
 
+// Notes a route request from (x, y, layer) to the goal that the route limiter refused: when the
+// next allowed new plan for that goal region comes from elsewhere, it makes the region flow that
+// serves all of them (world/path/region_flows.h). True when another refused request wanted that
+// goal already: a flow will likely serve this one soon.
+bool NoteRouteDemand(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
+                     const uint16_t occupancyCosts[8]);
+
+// Tiles the route tile searches have taken off their open list so far (wraps): the work of the
+// routes made between two readings.
+uint32_t TilesSearched();
+
 // Best-first search inside the prepared window from the waypoint back to the start. Returns the
 // start's cost, 0 when the start was not reached.
 uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, const uint16_t classCosts[16],

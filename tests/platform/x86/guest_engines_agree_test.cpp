@@ -343,3 +343,56 @@ TEST(GuestEnginesAgree, RunawaysThroughConditionalJumpsStopAlikeAtEveryBudget)
 }
 
 } // namespace guest_engines_agree_test
+
+namespace guest_engines_agree_test {
+
+// Indirect jumps to two blocks whose addresses share their low 16 bits (one slot of the
+// translator's look-up table), in the order T2 T1 T1 T2 T2 T1: each lands where it was sent, a
+// slot holding the other block included, and arrives with the ECX and flags it left with.
+TEST(GuestEnginesAgree, IndirectJumpsKeepEcxAndFlagsWhereLookUpsCollide)
+{
+    constexpr uint32_t kTarget = 0x100, kApart = 0x10000, kLoop = 5;
+    std::vector<uint32_t> words[2];
+    int i = 0;
+    for (EGuestEngine engine : {EGuestEngine::eEmulated, EGuestEngine::eTranslated}) {
+        CGuestMachine machine(SGuestMachineConfig{.builtinCount = 4, .stackSize = 64 * 1024, .engine = engine});
+        const SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 64);
+        const SGuestBlock code = machine.Allocate(EGuestBlockKind::eCode, kTarget + kApart + 64);
+        uint8_t* const c = code.host;
+        std::memset(c, 0x90, kTarget + kApart + 64);
+        const auto put = [&](uint32_t at, std::initializer_list<uint8_t> bytes) {
+            std::memcpy(c + at, bytes.begin(), bytes.size());
+        };
+        const auto word = [&](uint32_t at, uint32_t w) { std::memcpy(c + at, &w, 4); };
+        put(0, {0xBE, 6, 0, 0, 0}); // mov esi, 6
+        // loop: eax = T1 + ((esi >> 1) & 1) * 64 KB; ecx = esi; flags of cmp esi, 3; jmp eax
+        put(kLoop, {0x89, 0xF0, 0xD1, 0xE8, 0x83, 0xE0, 0x01, 0xC1, 0xE0, 0x10, 0x05});
+        word(kLoop + 11, code.address + kTarget);
+        put(kLoop + 15, {0x89, 0xF1, 0x83, 0xFE, 0x03, 0xFF, 0xE0});
+        for (uint32_t t : {kTarget, kTarget + kApart}) {
+            // pushfd; pop edx; mov [data + esi*8], ecx; mov [data + esi*8 + 4], edx
+            put(t, {0x9C, 0x5A, 0x89, 0x0C, 0xF5});
+            word(t + 5, data.address);
+            put(t + 9, {0x89, 0x14, 0xF5});
+            word(t + 12, data.address + 4);
+            put(t + 16, {0x4E, 0x0F, 0x85}); // dec esi; jnz loop
+            word(t + 19, kLoop - (t + 23));
+            put(t + 23, {0xC3});
+        }
+        machine.Protect(code.address, eGuestRead | eGuestExecute);
+        uint32_t result = 0;
+        ASSERT_TRUE(machine.Call(code.address, {}, result));
+        words[i].resize(14);
+        std::memcpy(words[i].data(), data.host, 14 * 4);
+        ++i;
+    }
+    for (uint32_t n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(words[0][2 * n], n); // ECX as the jump left it
+        EXPECT_EQ(words[1][2 * n], n);
+        EXPECT_EQ(words[1][2 * n + 1] & 0x8D5, words[0][2 * n + 1] & 0x8D5); // CF PF AF ZF SF OF
+        EXPECT_EQ((words[1][2 * n + 1] & 0x41) != 0, n <= 3);                // ZF or CF: esi <= 3
+    }
+}
+
+} // namespace guest_engines_agree_test

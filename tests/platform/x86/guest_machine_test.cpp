@@ -468,6 +468,29 @@ TEST_P(GuestMachine, CodeFreedAndReplacedAtTheSameAddressRunsTheNewCode)
     EXPECT_EQ(result, 2u);
 }
 
+// Code reached by a jump from another block runs as it is now after its block is written again
+// (the translator copies the code a jump reaches into the jumping block).
+TEST_P(GuestMachine, CodeJumpedToFromAnotherBlockRunsAsWrittenAgain)
+{
+    const uint32_t target = GuestCode(machine).Bytes({0x83, 0xC0, 10, 0xC3}).Load(); // add eax, 10; ret
+    GuestCode jumper(machine);
+    jumper.Bytes({0xB8}).Word(1).Bytes({0xE9}); // mov eax, 1; jmp target
+    const SGuestBlock probe = machine.Allocate(EGuestBlockKind::eCode, 16);
+    ASSERT_TRUE(machine.Free(probe.address)); // where the jumping block goes next
+    const uint32_t from = jumper.Word(target - (probe.address + 10)).Load();
+    ASSERT_EQ(from, probe.address);
+    uint32_t result = 0;
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(machine.Call(from, {}, result));
+        EXPECT_EQ(result, 11u);
+    }
+    ASSERT_TRUE(machine.Protect(target, eGuestRead | eGuestWrite));
+    machine.HostPointer(target, 4)[2] = 20; // add eax, 20
+    ASSERT_TRUE(machine.Protect(target, eGuestRead | eGuestExecute));
+    ASSERT_TRUE(machine.Call(from, {}, result));
+    EXPECT_EQ(result, 21u);
+}
+
 TEST_P(GuestMachine, PrivilegedChangesDoNotOutliveTheCall)
 {
     SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 16);

@@ -251,5 +251,34 @@ TEST_P(UnitsOrderedTogether, AllStartWithinTheRouteLimitersTime)
 INSTANTIATE_TEST_SUITE_P(CompetingRequests, UnitsOrderedTogether,
                          testing::Values(SCompetingRequests{0, 40}, SCompetingRequests{5, 60}));
 
+// A group of 400 units spread over the west of open land, given one order to a square of places
+// round one point in the east: 400 route searches take the route limiter 80 ticks, but the
+// searches of the first of them make the region flows that the others take, so every unit has
+// left its tile within 40 ticks. Every unit goes to its own place.
+TEST_F(RouteTest, AGroupOrderedToOnePlaceStartsWithinFortyTicks)
+{
+    constexpr int kWide = 160, kHigh = 96;
+    m_world->rect = {0, 0, kWide, kHigh};
+    Open({0, 0, kWide, kHigh}, 0, false);
+    RebuildPathSectors(*m_world, m_world->rect, 0);
+    std::vector<std::pair<CUnit*, std::pair<int, int>>> units;
+    for (int i = 0; i < 400; ++i) {
+        const int x = 4 + (i % 16) * 2;
+        const int y = 4 + (i / 16) * 3;
+        CUnit* unit = Place(x, y, 64);
+        unit->SetOrderArgs(2, int16_t(130 + i % 20), int16_t(38 + i / 20), 0);
+        units.push_back({unit, {x, y}});
+    }
+    for (int tick = 0; tick < 40; ++tick) {
+        AdvanceMoveLimiters();
+        for (auto& [unit, start] : units)
+            unit->UpdateState();
+    }
+    int started = 0;
+    for (auto& [unit, start] : units)
+        started += unit->GetPosition().TileX() != start.first || unit->GetPosition().TileY() != start.second;
+    EXPECT_EQ(started, 400);
+}
+
 } // namespace
 } // namespace unittest

@@ -11,6 +11,7 @@
 #include "core/containers/tables.h"
 #include "world/path/path_scratch.h"
 #include "world/path/path_sectors_local.h"
+#include "world/path/region_flows.h"
 #include "world/path/unit_route.h"
 
 #include <algorithm>
@@ -210,6 +211,60 @@ TEST_F(RandomMaps, GraphSearchesAndRoutesAgreeWithTheTiles)
         }
     }
     EXPECT_GT(arrivals, 50) << "the maps must give the movers somewhere to go";
+}
+
+// A flow gives every region from which its goal can be reached a least-cost way there (and none
+// to the others); a flow made for a few starts gives them theirs; no flow serves while a link is
+// closed for a search, and it serves again once the link is open.
+TEST_F(RandomMaps, FlowsLeadEveryRegionTheLeastWayToTheirGoal)
+{
+    world->rect = {16, 32, 96, 96};
+    for (int map = 1; map <= 4; ++map) {
+        seed = static_cast<uint32_t>(map) * 104729u;
+        MakeMap();
+        for (int c = 0; c < 3; ++c) {
+            SCOPED_TRACE(testing::Message() << "map " << map << " class " << c);
+            std::vector<CPathRegion*> regions;
+            for (int sy = world->rect.top / 16; sy < world->rect.bottom / 16; ++sy)
+                for (int sx = world->rect.left / 16; sx < world->rect.right / 16; ++sx)
+                    for (CPathRegion* r : PathSector(sx, sy, 0))
+                        if (r->MovementClass() == c)
+                            regions.push_back(r);
+            const auto [gx, gy] = RandomTile(c);
+            CPathRegion* g = At(gx, gy, 0, c & 1);
+            ASSERT_TRUE(MakeRegionFlow(g, kFreeOccupants, nullptr, 0));
+            std::vector<CPathRegion*> reaching;
+            for (CPathRegion* s : regions) {
+                if (s == g)
+                    continue;
+                const auto dist = Distances(s);
+                CPathRegionArray path;
+                const bool served = FollowRegionFlow(s, g, kFreeOccupants, 2, &path);
+                ASSERT_EQ(served, dist.count(g) > 0);
+                if (!served)
+                    continue;
+                reaching.push_back(s);
+                ASSERT_GE(path.GetCount(), 2);
+                EXPECT_EQ(path[0], s);
+                EXPECT_EQ(path[path.GetCount() - 1], g);
+                EXPECT_EQ(PathCost(path), dist.at(g));
+            }
+            if (reaching.size() < 2)
+                continue;
+            const CPathRegion* wanted[] = {reaching.front(), reaching.back()};
+            ASSERT_TRUE(MakeRegionFlow(g, kFreeOccupants, wanted, 2));
+            for (const CPathRegion* w : wanted) {
+                CPathRegionArray path;
+                ASSERT_TRUE(FollowRegionFlow(const_cast<CPathRegion*>(w), g, kFreeOccupants, 2, &path));
+                EXPECT_EQ(PathCost(path), Distances(w).at(g));
+            }
+            CPathRegion* s = reaching.front();
+            s->SetLinkClosed(0, 1);
+            EXPECT_FALSE(FollowRegionFlow(s, g, kFreeOccupants, 2, nullptr));
+            s->SetLinkClosed(0, 0);
+            EXPECT_TRUE(FollowRegionFlow(s, g, kFreeOccupants, 2, nullptr));
+        }
+    }
 }
 
 // How a mover treats its region path between calls: a unit on its own empties it before every
