@@ -30,7 +30,7 @@ struct SPanelBench {
     CWorldPlayer player;
     TRefPtr<CPanelObject> unit = TRefPtr<CPanelObject>::Adopt(new CPanelObject);
     TRefPtr<CBottomPanel> panel = TRefPtr<CBottomPanel>::Adopt(new CBottomPanel);
-    CTranslateFunction translator(&TestTranslate);
+    CTranslateFunction translator{&TestTranslate};
     ITranslator* previousTranslate = ProgramContext().Bind<ITranslator>(&translator);
 
     SPanelBench()
