@@ -69,8 +69,10 @@ public:
     virtual int DesignerMode() { return -1; }
     // A network pause message changed the pause state: the dialog's paused text follows.
     virtual void UpdatePausedInfo() {}
-    // The player's design list changed (a design added, changed, moved or removed).
-    virtual void OnDesignListChanged() {}
+    // The player's design list changed: a design added, changed or moved behind another (the
+    // world player's change kind: 1 or 2 changed, 3 moved), or removed.
+    virtual void OnDesignListChanged(int32_t /*designId*/, int32_t /*otherId*/, int32_t /*flag*/) {}
+    virtual void OnDesignRemoved(int32_t /*designId*/) {}
 
     // --- notices of the unit designer (8) and the research tree (10) ---
     virtual void OnBuildingAdded(CGameObject* /*building*/) {}

@@ -150,6 +150,17 @@ public:
             Fail(s);
     }
     void Template(int32_t& ref) { ref = ReadRecordRef(&s); }
+    // The count and grow step that open a saved array; false, with the stream refused, when they
+    // cannot be read or the grow step is out of range.
+    bool ArrayHeader(uint32_t* count, int32_t* growStep)
+    {
+        ReadValue(s, *count);
+        ReadValue(s, *growStep);
+        if (s.IsGood() && IsStoredGrowStep(*growStep))
+            return true;
+        Fail(s);
+        return false;
+    }
     void Selection(CObjectRefArray*& selection)
     {
         delete selection;
@@ -167,12 +178,8 @@ public:
         groups.RemoveAll();
         uint32_t count = 0;
         int32_t growStep = 0;
-        ReadValue(s, count);
-        ReadValue(s, growStep);
-        if (!s.IsGood() || growStep < -1 || growStep > kMaxStoredGrowStep) {
-            Fail(s);
+        if (!ArrayHeader(&count, &growStep))
             return;
-        }
         if (growStep != -1)
             groups.SetSize(0, growStep, 1);
         // One group at a time: a damaged count ends with the stream, not with a huge allocation.
@@ -214,22 +221,14 @@ public:
         table.clear();
         uint32_t count = 0;
         int32_t growStep = 0;
-        ReadValue(s, count);
-        ReadValue(s, growStep);
-        if (!s.IsGood() || growStep < -1 || growStep > kMaxStoredGrowStep) {
-            Fail(s);
+        if (!ArrayHeader(&count, &growStep))
             return;
-        }
         for (uint32_t i = 0; i < count && s.IsGood(); ++i) {
             auto& record = table.emplace_back();
             uint32_t pairs = 0;
             ReadValue(s, record.world);
-            ReadValue(s, pairs);
-            ReadValue(s, growStep);
-            if (!s.IsGood() || growStep < -1 || growStep > kMaxStoredGrowStep) {
-                Fail(s);
+            if (!ArrayHeader(&pairs, &growStep))
                 return;
-            }
             for (uint32_t k = 0; k < pairs && s.IsGood(); ++k) {
                 int32_t design = 0, group = 0;
                 ReadValue(s, design);

@@ -148,14 +148,20 @@ void CGameInterface::RefreshOpenDialogPausedInfo()
         shown->UpdatePausedInfo();
 }
 
-void CGameInterface::OnDesignAdded(int32_t /*designId*/)
+void CGameInterface::OnDesignAdded(int32_t designId)
 {
     if (IScreenDialog* designer = m_panels.ShownDialog(DialogKind::UnitDesigner))
-        designer->OnDesignListChanged();
+        designer->OnDesignListChanged(designId, -1, 1);
 }
 
-void CGameInterface::OnDesignChanged(int32_t /*designId*/, int32_t /*number*/, int32_t /*how*/)
+// Change kind 0 is a removal; the others carry the design's new place (number) or its new content.
+void CGameInterface::OnDesignChanged(int32_t designId, int32_t number, int32_t how)
 {
-    if (IScreenDialog* designer = m_panels.ShownDialog(DialogKind::UnitDesigner))
-        designer->OnDesignListChanged();
+    IScreenDialog* designer = m_panels.ShownDialog(DialogKind::UnitDesigner);
+    if (designer == nullptr)
+        return;
+    if ((how & 0xFF) == 0)
+        designer->OnDesignRemoved(designId);
+    else
+        designer->OnDesignListChanged(designId, number, how);
 }

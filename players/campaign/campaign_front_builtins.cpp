@@ -34,7 +34,8 @@ const TServiceSlot<ICampaignSounds> g_soundsSlot{"ICampaignSounds", &g_noSounds}
 constexpr uint32_t kGameTimeShift = 6;
 constexpr uint32_t kCameraScrollOff = 1u << 23;
 constexpr uint32_t kInterfaceOption24 = 1u << 24;
-constexpr uint32_t kLeaveOnFrontEnd = 1u << 21;
+// The interface flag that makes the program end when the front end comes back.
+constexpr uint32_t kQuitOnFrontEnd = 1u << 21;
 constexpr int kCreatablePlayers = 15; // CreatePlayer makes players 0..14
 constexpr int kSideColours = 16;
 constexpr int kSoundClasses = 10;
@@ -266,15 +267,16 @@ uint32_t SetEndPicture(SBuiltinCall& call)
     return 0;
 }
 
-// (name): a loose file of that name makes the game leave for the front end; in every case the
-// interface answers yes to leaving the game.
+// (name): in every case the interface answers yes to leaving the game; when the name is a loose
+// file of the file system (a mission run from its own file, not from an archive), the program then
+// ends as soon as the front end comes back instead of showing the menus.
 uint32_t LeaveGame(SBuiltinCall& call)
 {
     if (const auto name = Text(call, 0)) {
         CRefString path;
         FileSystem().GetLooseFilePath(&path, name->c_str());
         if (!path.IsEmpty())
-            CampaignFront::Views().SetInterfaceFlags(kLeaveOnFrontEnd, true);
+            CampaignFront::Views().SetInterfaceFlags(kQuitOnFrontEnd, true);
     }
     CampaignFront::Screens().RequestLeaveGame();
     return 0;

@@ -329,28 +329,70 @@ void CUnitDesignerDialog::ResetEdit()
     m_edit.awaitedDesignId = -1;
 }
 
-void CUnitDesignerDialog::OnDesignListChanged()
+void CUnitDesignerDialog::OnDesignListChanged(int32_t designId, int32_t otherId, int32_t /*flag*/)
 {
+    if (!IsUnitMode())
+        return;
+    const bool selected = m_edit.editState == DesignerEdit::ListedDesign && m_edit.selectedIndex != -1;
+    bool keepVisible = false;
+    if (selected) {
+        const CDesignTabPanel* page = GetPage(m_edit.selectedPage);
+        const int32_t slot = page != nullptr ? m_edit.selectedIndex - page->GetFirstVisible() : -1;
+        keepVisible = (page != nullptr && slot >= 0 && slot < page->GetVisibleCount()) ||
+                      designId == m_edit.editedDesignId || otherId == m_edit.editedDesignId;
+    }
     for (int32_t i = 0; i < GetPageCount(); ++i)
         GetPage(i)->Refill();
-    // The selection follows its design to its new place (or goes when the design went).
-    if (m_edit.selectedIndex != -1 && m_edit.editedDesignId != -1) {
-        const int32_t id = m_edit.editedDesignId;
-        m_edit.selectedIndex = -1;
-        m_edit.selectedPage = -1;
-        for (int32_t i = 0; i < GetPageCount(); ++i)
-            if (const int32_t j = GetPage(i)->IndexOfDesign(id); j != -1) {
-                m_edit.selectedIndex = j;
-                m_edit.selectedPage = i;
-                GetPage(i)->MarkEntry(j, true);
-                break;
-            }
-    }
     if (m_edit.awaitingDesign != 0) {
-        CPlayerTech* tech = Tech();
-        if (tech != nullptr && tech->FindDesign(m_edit.awaitedDesignId) != nullptr)
-            SelectDesignById(m_edit.awaitedDesignId);
+        // The change the designer sent comes back: the design is taken up again as it is listed now.
+        if (designId == m_edit.awaitedDesignId) {
+            m_edit.awaitingDesign = 0;
+            if (designId != -1)
+                SelectDesignById(designId);
+        }
+    } else if (selected) {
+        // The selection follows its design to its new place, or goes with it.
+        const bool wasCurrent = m_designTabs && m_edit.selectedPage == m_designTabs->GetCurrent();
+        int32_t pageIndex = -1, position = -1;
+        for (int32_t i = 0; i < GetPageCount() && pageIndex == -1; ++i)
+            if (const int32_t j = GetPage(i)->IndexOfDesign(m_edit.editedDesignId); j != -1) {
+                pageIndex = i;
+                position = j;
+            }
+        m_edit.selectedIndex = position;
+        m_edit.selectedPage = pageIndex;
+        if (pageIndex == -1) {
+            ResetEdit();
+            return;
+        }
+        GetPage(pageIndex)->MarkEntry(position, true);
+        if (wasCurrent)
+            SwitchToPage(pageIndex);
     }
+    CDesignTabPanel* page = GetPage(m_edit.selectedPage);
+    if (keepVisible && page != nullptr && m_edit.selectedIndex >= 0 && m_edit.selectedIndex < page->GetDesignCount())
+        page->ScrollToEntry(m_edit.selectedIndex);
+}
+
+void CUnitDesignerDialog::OnDesignRemoved(int32_t designId) { OnDesignListChanged(designId, -1, 0); }
+
+void CUnitDesignerDialog::SaveDesignToProfile()
+{
+    CGameInterface* controller = InterfaceController();
+    CPlayerTech* tech = Tech();
+    const CUnitDesign* design =
+        tech != nullptr && m_edit.selectedIndex != -1 ? tech->FindDesign(m_edit.editedDesignId) : nullptr;
+    if (controller == nullptr || design == nullptr)
+        return;
+    controller->ToggleProfileDesign(*design);
+    for (int32_t i = 0; i < GetPageCount(); ++i)
+        GetPage(i)->Refill();
+    CDesignTabPanel* page = GetPage(m_edit.selectedPage);
+    if (page == nullptr)
+        return;
+    page->MarkEntry(m_edit.selectedIndex, true);
+    SwitchToPage(m_edit.selectedPage);
+    page->ScrollToEntry(m_edit.selectedIndex);
 }
 
 void CUnitDesignerDialog::RebuildCommandList(int resetScroll)

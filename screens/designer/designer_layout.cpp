@@ -336,7 +336,7 @@ void CUnitDesignerDialog::CreateProductionButton(const SUiRect& content, const S
             }
         }
     } else {
-        // The upgrade-all-shields button belongs with the building upgrade, which is not offered.
+        used = CreateUpgradeAllShieldsButton(closeRect);
         m_edit.shownMoney = player != nullptr ? player->money : 0;
         CRefWString money;
         FormatList(money, u"%d", {m_edit.shownMoney});
@@ -353,10 +353,30 @@ void CUnitDesignerDialog::CreateProductionButton(const SUiRect& content, const S
     }
     const CRefWString pausedKey = Plain("translateFullDialogInfoGamePaused");
     const int32_t pausedW = TextWidth(pausedKey, kSkinPlain);
-    const int32_t right = IsUnitMode() ? content.right - closeW - S(10) - used
-                                       : content.right - closeW - S(10) - used;
+    const int32_t right = content.right - closeW - S(10) - used;
     Make<CStaticText>()->Create(CRefWString(), kPlainStyle, {right - pausedW, rowTop, right, rowTop + line}, this,
                                 DesignerItem::PausedInfo, PanelSkinAt(kSkinPlain));
+}
+
+int32_t CUnitDesignerDialog::CreateUpgradeAllShieldsButton(const SUiRect& closeRect)
+{
+    const SPanelConsoleVariables& console = PanelConsoleVariables();
+    const CPlayerTech* tech = Tech();
+    if (console.showUpgradeAllShieldsButton == 0 || tech == nullptr || tech->shieldTypes.GetCount() == 0)
+        return 0;
+    if (console.oldUpgradeAllShieldsButton != 0) {
+        const int32_t w = std::abs(PanelSkinWidth(kSkinRunning)), h = std::abs(PanelSkinHeight(kSkinRunning));
+        Make<CButton>()->Create(CRefWString(), kPlainStyle, {closeRect.left - w, closeRect.top, closeRect.left, closeRect.top + h},
+                                this, DesignerItem::UpgradeAllShields, PanelSkinAt(kSkinRunning));
+        return w;
+    }
+    const float s = Toolkit().GetVerticalScale();
+    const CRefWString text = Plain("translateUpgradeAllShieldsInBuildings");
+    const int32_t w = TextWidth(text, kSkinTextButton) + std::abs(PanelSkinWidth(kSkinTextButton));
+    const int32_t right = closeRect.left - DesignerScaled(2, s);
+    Make<CButton>()->Create(text, kPlainStyle, {right - w, closeRect.top, right, closeRect.top + TextButtonHeight()},
+                            this, DesignerItem::UpgradeAllShields, PanelSkinAt(kSkinTextButton));
+    return w + DesignerScaled(2, s);
 }
 
 void CUnitDesignerDialog::RefreshProductionButton()

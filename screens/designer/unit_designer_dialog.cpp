@@ -21,6 +21,7 @@
 #include "interface/session/pause_notice.h"
 #include "interface/tabs/tab_button_panel.h"
 #include "players/player.h"
+#include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
 #include "screens/designer/design_tab_panel.h"
 #include "ui/controls/anim_button.h"
@@ -233,12 +234,7 @@ int32_t CUnitDesignerDialog::HandleMessage(uint32_t message, int32_t wparam, int
             return 1;
         }
         case DesignerItem::Store:
-            if (controller != nullptr && m_edit.editState == DesignerEdit::ListedDesign)
-                if (const CPlayerTech* tech = Tech())
-                    if (const CUnitDesign* design = const_cast<CPlayerTech*>(tech)->FindDesign(m_edit.editedDesignId)) {
-                        controller->ToggleProfileDesign(*design);
-                        OnDesignListChanged();
-                    }
+            SaveDesignToProfile();
             return 1;
         case DesignerItem::PauseProduction:
             if (controller != nullptr) {
@@ -481,7 +477,6 @@ void CUnitDesignerDialog::UpdateDesigner()
         }
         return;
     }
-    UpdateBuildingBars();
     if (player->money != m_edit.shownMoney) {
         m_edit.shownMoney = player->money;
         if (m_moneyText) {
@@ -490,6 +485,19 @@ void CUnitDesignerDialog::UpdateDesigner()
             m_moneyText->SetText(text);
         }
     }
+    UpdateBuildingBars();
+    // The first shield the player can buy brings the button that buys it for every building; the
+    // buildings that can take it join the strip.
+    const CPlayerTech* tech = Tech();
+    CUIElement* close = GetItem(DesignerItem::Close);
+    if (PanelConsoleVariables().showUpgradeAllShieldsButton == 0 || GetItem(DesignerItem::UpgradeAllShields) != nullptr ||
+        tech == nullptr || tech->shieldTypes.GetCount() == 0 || close == nullptr)
+        return;
+    OnObjectListChanged(nullptr, true);
+    const int32_t width = CreateUpgradeAllShieldsButton(close->GetRect());
+    for (int32_t id : {DesignerItem::Money, DesignerItem::MoneyLabel, DesignerItem::PausedInfo})
+        if (CUIElement* text = GetItem(id))
+            text->OffsetBy(-width, 0);
 }
 
 void CUnitDesignerDialog::OnPreviewClicked()

@@ -265,8 +265,13 @@ public:
     void ShowCommandPage(int32_t first);
     void ClearCommandTooltips();
     void UpdateCommandArrows();
-    // The design list changed: the pages are refilled and an awaited design is taken back.
-    void OnDesignListChanged();
+    // The design list changed (designId changed, moved behind otherId, added or removed): the
+    // pages are refilled, an awaited design is taken up again, and the selected design keeps its
+    // selection where it went (in view when it was in view or was the one that changed).
+    void OnDesignListChanged(int32_t designId, int32_t otherId, int32_t flag);
+    void OnDesignRemoved(int32_t designId);
+    // The selected design goes into the player's profile, or out of it when it is there.
+    void SaveDesignToProfile();
     // Clears the check mark and the checked button of the selected design.
     void ClearDesignSelection();
 
@@ -361,6 +366,10 @@ private:
     void SetArrowUsable(int32_t id, bool usable);
     // designer_layout.cpp
     void CreateProductionButton(const SUiRect& content, const SUiRect& closeRect);
+    // Mode 1: the button that buys shields for all buildings, left of the close button, when the
+    // console asks for it and the technology offers a shield; the width it takes from the title
+    // row (0 without it).
+    int32_t CreateUpgradeAllShieldsButton(const SUiRect& closeRect);
     // The production pause button shows the player's production state.
     void RefreshProductionButton();
     void CreateDesignPages(const SUiRect& area);

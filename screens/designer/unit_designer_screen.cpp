@@ -22,10 +22,16 @@ void CUnitDesignerScreen::UpdatePausedInfo()
         m_dialog->UpdatePausedInfo();
 }
 
-void CUnitDesignerScreen::OnDesignListChanged()
+void CUnitDesignerScreen::OnDesignListChanged(int32_t designId, int32_t otherId, int32_t flag)
 {
     if (IsAlive() != 0)
-        m_dialog->OnDesignListChanged();
+        m_dialog->OnDesignListChanged(designId, otherId, flag);
+}
+
+void CUnitDesignerScreen::OnDesignRemoved(int32_t designId)
+{
+    if (IsAlive() != 0)
+        m_dialog->OnDesignRemoved(designId);
 }
 
 void CUnitDesignerScreen::OnResearchCompleted(int32_t /*item*/)

@@ -21,7 +21,8 @@ public:
     int DesignerMode() override;
     int IsFactoryMode() override { return DesignerMode() == 1 ? 1 : 0; }
     void UpdatePausedInfo() override;
-    void OnDesignListChanged() override;
+    void OnDesignListChanged(int32_t designId, int32_t otherId, int32_t flag) override;
+    void OnDesignRemoved(int32_t designId) override;
     void OnResearchCompleted(int32_t item) override;
     void OnBuildingAdded(CGameObject* building) override;
     void OnBuildingRemoved(CGameObject* building) override;

@@ -347,12 +347,12 @@ int SetLobbyChatTarget(CListBox* list)
     return Item<CListBox>(screens->ActiveDialog(), kChat) != nullptr ? 1 : 0;
 }
 
-int32_t ChannelScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t /*lparam*/)
+namespace {
+
+int32_t ChannelScreenSteps(CLobbyScreens* screens, CDialog* dialog, uint32_t message, int32_t wparam,
+                           int32_t /*lparam*/)
 {
-    CLobbyScreens* screens = LobbyScreens();
     CGameLobbyClient* client = Client();
-    if (screens == nullptr)
-        return 1;
     switch (message) {
     case 1:
         // No setup screen is open beside the channel screen: its chat is the chat again.
@@ -438,11 +438,14 @@ int32_t ChannelScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int
             return 1;
         }
     }
-    case 2:
-        if (screens->ActiveDialog() == dialog)
-            screens->SetActiveDialog(nullptr);
-        return 1;
     default:
         return 1;
     }
+}
+
+} // namespace
+
+int32_t ChannelScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    return RunLobbyScreenSteps(ChannelScreenSteps, dialog, message, wparam, lparam);
 }

@@ -149,6 +149,26 @@ int32_t CommonKeys(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lp
     return -1;
 }
 
+// What the three do once open: the common keys, and on the confirm button, with a name typed and
+// a client to send it with, the dialog's own step (confirm(client, name)) before the dialog ends.
+template <class Confirm>
+int32_t NameDialogSteps(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam, bool withPassword,
+                        Confirm confirm)
+{
+    if (const int32_t answer = CommonKeys(dialog, message, wparam, lparam, withPassword); answer >= 0)
+        return answer;
+    if (message == 0 && wparam == kConfirm) {
+        const std::u16string name = Text(dialog, kName);
+        CGameLobbyClient* client = Client();
+        if (name.empty() || client == nullptr)
+            return 0;
+        confirm(*client, name);
+        dialog->EndDialog(-1);
+        return 0;
+    }
+    return DefaultDialogProc(dialog, message, wparam, lparam);
+}
+
 } // namespace
 
 TRefPtr<CDialog> OpenLobbyDialog(uint16_t resource, DialogProc procedure)
@@ -171,18 +191,10 @@ int32_t CreateGameDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, 
                        "translateCreateOrJoinGameButtonCreate", "translateCreateOrJoinGameButtonCancel");
         return 1;
     }
-    if (const int32_t answer = CommonKeys(dialog, message, wparam, lparam, true); answer >= 0)
-        return answer;
-    if (message == 0 && wparam == kConfirm) {
-        const std::u16string name = Text(dialog, kName);
-        CGameLobbyClient* client = Client();
-        if (name.empty() || client == nullptr)
-            return 0;
-        client->SendCreateGame(name.c_str(), Text(dialog, kPassword).c_str(), kNoGuid);
-        dialog->EndDialog(-1);
-        return 0;
-    }
-    return DefaultDialogProc(dialog, message, wparam, lparam);
+    return NameDialogSteps(dialog, message, wparam, lparam, true,
+                           [dialog](CGameLobbyClient& client, const std::u16string& name) {
+                               client.SendCreateGame(name.c_str(), Text(dialog, kPassword).c_str(), kNoGuid);
+                           });
 }
 
 int32_t JoinGameDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
@@ -194,24 +206,16 @@ int32_t JoinGameDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, in
             dialog->SetItemTextString(kName, client->GameToJoin());
         return 1;
     }
-    if (const int32_t answer = CommonKeys(dialog, message, wparam, lparam, true); answer >= 0)
-        return answer;
-    if (message == 0 && wparam == kConfirm) {
-        const std::u16string name = Text(dialog, kName);
-        CGameLobbyClient* client = Client();
-        if (name.empty() || client == nullptr)
-            return 0;
-        client->GameToJoin() = CRefWString(name.c_str());
-        if (!client->SendJoinGame(name.c_str(), Text(dialog, kPassword).c_str(), kNoGuid)) {
-            // Not a wrong password: the game is not listed here, or the line could not be sent.
-            CRefWString line;
-            FormatTranslatedText(line, "translateCorvanetJoinFailed_s", {QuoteMarkup(name).c_str()});
-            AddLobbyChatLine(line.GetText());
-        }
-        dialog->EndDialog(-1);
-        return 0;
-    }
-    return DefaultDialogProc(dialog, message, wparam, lparam);
+    return NameDialogSteps(
+        dialog, message, wparam, lparam, true, [dialog](CGameLobbyClient& client, const std::u16string& name) {
+            client.GameToJoin() = CRefWString(name.c_str());
+            if (!client.SendJoinGame(name.c_str(), Text(dialog, kPassword).c_str(), kNoGuid)) {
+                // Not a wrong password: the game is not listed here, or the line could not be sent.
+                CRefWString line;
+                FormatTranslatedText(line, "translateCorvanetJoinFailed_s", {QuoteMarkup(name).c_str()});
+                AddLobbyChatLine(line.GetText());
+            }
+        });
 }
 
 int32_t CreateChannelDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
@@ -221,16 +225,6 @@ int32_t CreateChannelDialogProc(CDialog* dialog, uint32_t message, int32_t wpara
                        "translateCreateChannelButtonCancel");
         return 1;
     }
-    if (const int32_t answer = CommonKeys(dialog, message, wparam, lparam, false); answer >= 0)
-        return answer;
-    if (message == 0 && wparam == kConfirm) {
-        const std::u16string name = Text(dialog, kName);
-        CGameLobbyClient* client = Client();
-        if (name.empty() || client == nullptr)
-            return 0;
-        client->SendJoin(name.c_str());
-        dialog->EndDialog(-1);
-        return 0;
-    }
-    return DefaultDialogProc(dialog, message, wparam, lparam);
+    return NameDialogSteps(dialog, message, wparam, lparam, false,
+                           [](CGameLobbyClient& client, const std::u16string& name) { client.SendJoin(name.c_str()); });
 }

@@ -14,6 +14,7 @@
 
 class CGameLobbyClient;
 class CListBox;
+class CLobbyScreens;
 
 int32_t ServerChoiceScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam);
 int32_t ConnectingScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam);
@@ -24,6 +25,13 @@ int32_t JoinGameDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, in
 int32_t CreateChannelDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam);
 int32_t LadderDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam);
 int32_t UserInfoDialogProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam);
+
+// What the screens' procedures share around their own steps: without the lobby's screens every
+// message answers 1; a screen that ends (message 2) stops being the active dialog before its steps
+// see the message. The steps get the screens, never null.
+using LobbyScreenSteps = int32_t (*)(CLobbyScreens* screens, CDialog* dialog, uint32_t message, int32_t wparam,
+                                     int32_t lparam);
+int32_t RunLobbyScreenSteps(LobbyScreenSteps steps, CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam);
 
 // The dialog resources of the lobby's dialogs.
 namespace LobbyDialog {

@@ -119,6 +119,16 @@ void CLobbyScreens::ReleaseRetired()
 
 CLobbyScreens* LobbyScreens() { return g_lobbySlot.Find(); }
 
+int32_t RunLobbyScreenSteps(LobbyScreenSteps steps, CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    CLobbyScreens* screens = LobbyScreens();
+    if (screens == nullptr)
+        return 1;
+    if (message == 2 && screens->ActiveDialog() == dialog)
+        screens->SetActiveDialog(nullptr);
+    return steps(screens, dialog, message, wparam, lparam);
+}
+
 DialogProc LobbyScreenProcedure(int32_t kind)
 {
     if (LobbyScreens() == nullptr)

@@ -120,11 +120,10 @@ void ShowExistingAccountMode(CDialog* dialog, const CRefWString& name)
     ShowGroup(dialog, false);
 }
 
-int32_t LoginScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
+namespace {
+
+int32_t LoginScreenSteps(CLobbyScreens* screens, CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
 {
-    CLobbyScreens* screens = LobbyScreens();
-    if (screens == nullptr)
-        return 1;
     switch (message) {
     case 1: {
         screens->SetActiveDialog(dialog);
@@ -185,11 +184,14 @@ int32_t LoginScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int32
             return 0;
         }
         return 1;
-    case 2:
-        if (screens->ActiveDialog() == dialog)
-            screens->SetActiveDialog(nullptr);
-        return 1;
     default:
         return 1;
     }
+}
+
+} // namespace
+
+int32_t LoginScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    return RunLobbyScreenSteps(LoginScreenSteps, dialog, message, wparam, lparam);
 }

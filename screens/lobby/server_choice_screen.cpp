@@ -89,13 +89,9 @@ void Connect(CLobbyScreens& screens, CDialog* dialog)
     dialog->EndDialog(MakeLobbyScreenCode(LobbyScreen::kConnecting));
 }
 
-} // namespace
-
-int32_t ServerChoiceScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
+int32_t ServerChoiceScreenSteps(CLobbyScreens* screens, CDialog* dialog, uint32_t message, int32_t wparam,
+                                int32_t lparam)
 {
-    CLobbyScreens* screens = LobbyScreens();
-    if (screens == nullptr)
-        return 1;
     switch (message) {
     case 1: {
         screens->ServerChoiceConnecting() = false;
@@ -171,11 +167,9 @@ int32_t ServerChoiceScreenProc(CDialog* dialog, uint32_t message, int32_t wparam
     }
 }
 
-int32_t ConnectingScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t /*lparam*/)
+int32_t ConnectingScreenSteps(CLobbyScreens* screens, CDialog* dialog, uint32_t message, int32_t wparam,
+                              int32_t /*lparam*/)
 {
-    CLobbyScreens* screens = LobbyScreens();
-    if (screens == nullptr)
-        return 1;
     switch (message) {
     case 1:
         screens->SetActiveDialog(dialog);
@@ -196,11 +190,19 @@ int32_t ConnectingScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, 
         screens->ClearCandidates();
         dialog->EndDialog(MakeLobbyScreenCode(LobbyScreen::kServerChoice));
         return 0;
-    case 2:
-        if (screens->ActiveDialog() == dialog)
-            screens->SetActiveDialog(nullptr);
-        return 1;
     default:
         return 1;
     }
+}
+
+} // namespace
+
+int32_t ServerChoiceScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    return RunLobbyScreenSteps(ServerChoiceScreenSteps, dialog, message, wparam, lparam);
+}
+
+int32_t ConnectingScreenProc(CDialog* dialog, uint32_t message, int32_t wparam, int32_t lparam)
+{
+    return RunLobbyScreenSteps(ConnectingScreenSteps, dialog, message, wparam, lparam);
 }

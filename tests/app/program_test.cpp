@@ -550,9 +550,18 @@ TEST_F(ProgramTest, TheTestCommandsAtThePointerActOnWhatIsUnderIt)
 // it: clicked, it is selected; the pointer over an enemy building in its reach offers the attack
 // and a click there turns its cannon from the enemy it chose itself (the nearer one) to the one
 // clicked, which it hits. Both enemy buildings are put up for the second player by the testing
-// commands; the player's units are sent away first, so that only the tower fires. The pointer
-// at the window's lower edge first scrolls the view a little, so that the tower stands clear of
-// the lower part of the view, where the windows of the panels take the clicks.
+// commands; the player's units are sent away first, so that only the tower fires.
+// The view is put over the tower with "LookAt" (the camera's own distance and angles kept), so
+// that the tower and the enemies stand in the middle of the view, clear of the panels' windows
+// that take the clicks over the lower part of it. Scrolling the view with the pointer at the
+// window's edge does not do for this: it moves the view by every frame drawn while the pointer
+// rests there, so how far it goes depends on how fast the machine draws.
+// The pointer's steps leave twenty ticks between them, the first forty after the save (whose
+// writing holds the ticks up): the object under the pointer is picked when a frame is drawn, and
+// the ticks that catch up behind a slow frame or the save run in batches that end once a frame
+// has lasted the longest frame period, so frames come between the steps however loaded the
+// machine is. The timed lines after the last click count game time only (the cannon turns, fires
+// and its shells fly), which no load changes.
 TEST_F(ProgramTest, TheGunTowerTheMouseOrdersToAttackFiresOnThatEnemy)
 {
     static constexpr int kTowerX = 25, kTowerY = 36;
@@ -561,37 +570,41 @@ TEST_F(ProgramTest, TheGunTowerTheMouseOrdersToAttackFiresOnThatEnemy)
     const std::string tower = std::to_string(kTowerX) + " " + std::to_string(kTowerY);
     const std::string far = std::to_string(kFarX) + " " + std::to_string(kFarY);
     SKIP_WITHOUT_X();
-    // Known fault, open: on an idle machine the tower keeps its own target after the player's
-    // click on the farther enemy (under load the order is taken); the cause is being looked for.
-    if (std::getenv("TORVANE_RUN_KNOWN_FAULTS") == nullptr)
-        GTEST_SKIP() << "the tower ignores the player's attack click on an idle machine (open fault)";
-    const std::string script =
-              "+20: Test.Enable\n"
-              "+21: Test.Mouse focus\n"
-              "+22: Test.MoveUnits 64 20\n"
-              "+23: AI.local 1\n"
-              "+24: Test.Place " +
-                  std::to_string(kNearX) + ", " + std::to_string(kNearY) +
-                  " Barracks\n"
-                  "+24: Test.Place " +
-                  std::to_string(kFarX) + ", " + std::to_string(kFarY) +
-                  " Barracks\n"
-                  "+25: AI.local 0\n"
-                  "+60: Test.Mouse at 320 479\n"
-                  "+72: Test.Mouse at 320 240\n"
-                  "+110: Game.SaveGame Saves/Before.sav Before\n"
-                  "+115: Test.Mouse tile " +
-                  tower +
-                  "\n"
-                  "+120: Test.Mouse press left\n"
-                  "+125: Test.Mouse release left\n"
-                  "+130: Test.Mouse tile " +
-                  far +
-                  "\n"
-                  "+135: Test.Mouse press left\n"
-                  "+140: Test.Mouse release left\n"
-                  "+400: Game.SaveGame Saves/After.sav After\n"
-                  "+405: Quit\n";
+    const std::string script = "+20: Test.Enable\n"
+                               "+21: Test.Mouse focus\n"
+                               "+22: Test.MoveUnits 64 20\n"
+                               "+23: AI.local 1\n"
+                               "+24: Test.Place " +
+                               std::to_string(kNearX) + ", " + std::to_string(kNearY) +
+                               " Barracks\n"
+                               "+24: Test.Place " +
+                               std::to_string(kFarX) + ", " + std::to_string(kFarY) +
+                               " Barracks\n"
+                               "+25: AI.local 0\n"
+                               // Away from the window's edges, where the pointer scrolls the view.
+                               "+30: Test.Mouse at 320 240\n"
+                               "+31: LookAt " +
+                               std::to_string(kTowerX) + "," + std::to_string(kTowerY) +
+                               ",-1,-1,-1\n"
+                               "+100: Game.SaveGame Saves/Before.sav Before\n"
+                               "+140: Test.Mouse tile " +
+                               tower +
+                               "\n"
+                               "+141: Test.Mouse where " +
+                               tower +
+                               "\n"
+                               "+160: Test.Mouse press left\n"
+                               "+165: Test.Mouse release left\n"
+                               "+185: Test.Mouse tile " +
+                               far +
+                               "\n"
+                               "+186: Test.Mouse where " +
+                               far +
+                               "\n"
+                               "+205: Test.Mouse press left\n"
+                               "+210: Test.Mouse release left\n"
+                               "+500: Game.SaveGame Saves/After.sav After\n"
+                               "+505: Quit\n";
     ASSERT_EQ(PlaySkirmish(script), 0) << err;
     ASSERT_NE(out.find("Test.Place(\"" + std::to_string(kFarX) + ", " + std::to_string(kFarY) + " Barracks\") -> 1"),
               std::string::npos)
@@ -627,7 +640,11 @@ TEST_F(ProgramTest, TheGunTowerTheMouseOrdersToAttackFiresOnThatEnemy)
     const SState after = read("Saves\\After.sav");
     ASSERT_EQ(after.enemies.count(nearTile), 1u) << "the nearer enemy still stands";
     ASSERT_EQ(after.enemies.count(farTile), 1u);
-    EXPECT_EQ(after.target, farTile) << "the cannon turned to the enemy clicked";
+    // Where the clicks went, should they have missed.
+    std::string clicked;
+    for (size_t at = out.find("\nTile "); at != std::string::npos; at = out.find("\nTile ", at + 1))
+        clicked += out.substr(at, out.find('\n', at + 1) - at);
+    EXPECT_EQ(after.target, farTile) << "the cannon turned to the enemy clicked" << clicked;
     EXPECT_LT(after.enemies.at(farTile).first, after.enemies.at(farTile).second) << "and hit it";
 }
 
@@ -642,8 +659,9 @@ TEST_F(ProgramTest, TheGunTowersUpgradeCommandOpensTheDesignerWhoseUpdateReEquip
                                "+21: Test.Mouse focus\n"
                                "+22: interface.SetOption PauseInUpgradeDialog 0\n"
                                "+23: Test.MoveUnits 64 20\n"
-                               "+60: Test.Mouse at 320 479\n"
-                               "+72: Test.Mouse at 320 240\n"
+                               // The view over the tower, as in the test above.
+                               "+30: Test.Mouse at 320 240\n"
+                               "+31: LookAt 25,36,-1,-1,-1\n"
                                "+115: Test.Mouse tile 25 36\n"
                                "+120: Test.Mouse press left\n"
                                "+125: Test.Mouse release left\n"

@@ -1,7 +1,7 @@
 // The interface's answers to the campaign built-ins that reach its screens and to the player
 // built-ins that reach this machine's camera and message box: the player's camera moves through
 // the campaign's camera service, messages go where the campaign's messages go, the tabbed panel
-// switches its tab and leaving the game is the program's quit.
+// switches its tab and leaving the game answers yes to leaving, without quitting the program.
 #include "core/console/console.h"
 #include "core/console/console_entry.h"
 #include "core/io/files/file_system.h"

@@ -1,20 +1,26 @@
 // The front end's screen machine over the program's dialog resources: a screen's own resource,
 // else its kind's, else the background alone; the profile screen's own procedure sees its
 // opening, and a new player typed there goes on to the main menu; the version label of the main menu, once; the exit question and the code that leaves
-// at once; the quit request when the front end comes back; the slide show's buttons.
+// at once; the quit request when the front end comes back (also left by a campaign script that
+// leaves the game for a loose file); the slide show's buttons.
 
 #include "interface/front_end/front_end.h"
 
 #include "core/io/files/file_system.h"
+#include "interface/campaign_screens.h"
+#include "interface/campaign_views.h"
 #include "interface/front_end/interface_window_proc.h"
 #include "interface/layout/interface_layout.h"
 #include "platform/system/data_protection.h"
+#include "players/campaign/campaign_front_builtins.h"
 #include "players/profiles/profile_screen.h"
 #include "players/profiles/profiles.h"
 #include "support/temp_dir.h"
+#include "tests/script/script_test_fakes.h"
 #include "tests/interface/interface_fakes.h"
 #include "tests/interface/layout/layout_fixture.h"
 #include "ui/controls/button.h"
+#include "ui/message_box.h"
 #include "ui/ui_fakes.h"
 #include "world/game/game_record.h"
 #include "world/game/game_services.h"
@@ -172,6 +178,38 @@ TEST(FrontEnd, TheQuitRequestEndsTheProgramWhenTheFrontEndComesBack)
     EXPECT_EQ(f.pacing.quits, 1);
     EXPECT_EQ(f.Background(), nullptr);
     EXPECT_EQ(f.Screen(), nullptr);
+}
+
+// A campaign script that leaves the game naming a loose file of the data (as a mission run from
+// its own file does) ends the program when the front end comes back; with a name that is no
+// loose file the player is back in the menus. Either way the interface answers yes to leaving.
+TEST(FrontEnd, LeavingTheGameForALooseFileEndsTheProgramWhenTheFrontEndComesBack)
+{
+    constexpr int kLeaveGame = 423;
+    CInterfaceCampaignViews views;
+    CInterfaceCampaignScreens screens;
+    ProgramContext().Bind<ICampaignViews>(&views);
+    ProgramContext().Bind<ICampaignScreens>(&screens);
+    BindCampaignFrontBuiltins(true);
+    const struct {
+        const char* name;
+        int quits;
+    } rows[] = {{"Interface\\Default.dat", 1}, {"Levels\\NoSuchLevel.mis", 0}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        SFrontEndScope f;
+        f.scope.state.endMissionAnswer = -1;
+        CFakeGuestMemory memory;
+        CallFromHost(kLeaveGame, {memory.StoreText(row.name)}, &memory);
+        EXPECT_EQ(f.scope.state.endMissionAnswer, kIdYes);
+        EXPECT_EQ(ShowFrontEndScreen(-1), 1);
+        EXPECT_EQ(f.pacing.quits, row.quits);
+        EXPECT_EQ(f.Background() != nullptr, row.quits == 0) << "the menus show only when the program goes on";
+        f.scope.state.endMissionAnswer = -1;
+    }
+    BindCampaignFrontBuiltins(false);
+    ProgramContext().Bind<ICampaignViews>(nullptr);
+    ProgramContext().Bind<ICampaignScreens>(nullptr);
 }
 
 // The sample data has the slides 0x0014 and 0x0114: the first has no previous button, the last

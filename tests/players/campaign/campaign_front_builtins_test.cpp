@@ -262,7 +262,7 @@ TEST_F(CampaignFrontTest, VideosMessagesAndLeavingTheGame)
 }
 
 // With its file there, a video is recorded as seen in the profile and played; a loose file named
-// by LeaveGame makes the game leave for the front end.
+// by LeaveGame sets the flag that ends the program when the front end comes back.
 TEST_F(CampaignFrontTest, VideoAndLeaveFilesThatExist)
 {
     testsupport::TempDir dir;

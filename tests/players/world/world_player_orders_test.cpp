@@ -298,6 +298,60 @@ TEST_F(OrdersTest, ShieldsAndMountsAreBoughtOnlyForTheWorldPlayersOwnBuildings)
     EXPECT_EQ(other->GetWorldPlayer(0)->statistics.words[17], 0);
 }
 
+// Order 351 buys every live building of both of the player's building lists the best shield its
+// technology offers where that is better than the building's own, at the difference of the
+// prices; it does nothing while the technology offers no shield.
+TEST_F(OrdersTest, TheShieldsOrderBuysEveryBuildingTheBestShieldItCanTake)
+{
+    constexpr int32_t kBunker = 0x00060000, kShields = 0x00070000;
+    objtest::FakeRecord& bunker = services.AddRecord(kBunker, "Bunker", "unit", int32_t(ClassId::Active));
+    bunker.numbers[16] = 100;
+    bunker.numbers[27] = kShields;
+    bunker.numbers[28] = 2; // levels 0 to 2
+    const int32_t prices[] = {100, 250, 400};
+    for (int i = 0; i < 3; ++i)
+        services.AddRecord(kShields + i, "Shield", "").numbers = {{0, prices[i]}, {1, 10 * (i + 1)}, {2, 0x104}};
+    std::vector<Building*> buildings;
+    const auto make = [&](bool attached) {
+        auto* b = new Building();
+        EXPECT_EQ(b->InitFromTemplate(kBunker), 1);
+        b->SetFlagBits(ObjectFlag::Initialised | ObjectFlag::Placed | ObjectFlag::Alive);
+        b->SetOwner(&worldPlayer);
+        if (attached)
+            worldPlayer.AddSecondaryBuilding(nullptr, b, 0, 0);
+        else
+            worldPlayer.AddBuilding(b, 0);
+        buildings.push_back(b);
+        return b;
+    };
+    Building* own = make(false);
+    Building* attached = make(true);
+    Building* gone = make(false);
+    Building* best = make(false);
+    gone->ClearFlagBits(ObjectFlag::Initialised); // taken out of the game
+    me->money = 10000;
+
+    Queue(Command(351));
+    worldPlayer.Tick(0);
+    EXPECT_EQ(me->money, 10000) << "no shield on offer";
+
+    me->tech->shieldTypes.Insert(kShields + 1);
+    best->BuyShield(1);
+    const int32_t before = me->money;
+    Queue(Command(351));
+    worldPlayer.Tick(0);
+    EXPECT_EQ(own->GetShieldType(), 1);
+    EXPECT_EQ(attached->GetShieldType(), 1) << "attached buildings take it too";
+    EXPECT_NE(gone->GetShieldType(), 1) << "an object out of the game is passed over";
+    EXPECT_EQ(best->GetShieldType(), 1);
+    EXPECT_EQ(me->money, before - 2 * prices[1]) << "one shield for each of the two that lacked it";
+
+    for (Building* b : buildings) {
+        b->ClearFlagBits(ObjectFlag::Alive);
+        b->Release();
+    }
+}
+
 TEST_F(OrdersTest, MoneyGoesOnlyToAlliesInThisWorldAndNeverMoreThanThereIs)
 {
     CPlayer* noWorldPlayer = EnterPlayer(6);

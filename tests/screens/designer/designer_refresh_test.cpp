@@ -38,6 +38,14 @@ protected:
         WorldPlayer()->AddBuilding(tower, 0);
         return tower;
     }
+    // A tower attached to another building: it is listed with the attached buildings.
+    CTower* AttachTower()
+    {
+        CTower* tower = AddTower();
+        WorldPlayer()->RemoveBuilding(tower);
+        WorldPlayer()->AddSecondaryBuilding(nullptr, tower, 0, 0);
+        return tower;
+    }
     // The tower dies: it leaves the world and its owner's list, which tells the controller.
     void Destroy(CTower* tower)
     {
@@ -91,6 +99,62 @@ TEST_F(DesignerRefreshTest, BuildingsThatComeAndGoKeepTheStripCurrentAndTheEditP
     EXPECT_EQ(designer->Edit().selectedIndex, -1);
     EXPECT_EQ(designer->Edit().selectedPage, -1);
     EXPECT_EQ(UpgradableObjects().GetCount(), 1);
+}
+
+TEST_F(DesignerRefreshTest, TheFirstShieldOnOfferBringsTheButtonThatBuysShieldsForEveryBuilding)
+{
+    Texts()["translateUpgradeAllShieldsInBuildings"] = u"All shields";
+    CPlayerTech& tech = *player->tech;
+    const CSortedIntList offered = tech.shieldTypes;
+    ASSERT_GT(offered.GetCount(), 0);
+    CTower* tower = AddTower();
+    CTower* attached = AttachTower();
+    const int32_t gap = DesignerScaled(10, f.toolkit.GetVerticalScale());
+    const auto rect = [&](int32_t id) {
+        CUIElement* item = designer->GetItem(id);
+        return item != nullptr ? item->GetRect() : SUiRect{};
+    };
+    // The text button or the old image button: either way the money texts end 10s left of it.
+    for (int32_t old : {0, 1}) {
+        SCOPED_TRACE(old);
+        PanelConsoleVariables().oldUpgradeAllShieldsButton = old;
+        Open(1, tower);
+        ASSERT_NE(designer->GetItem(DesignerItem::UpgradeAllShields), nullptr) << "a shield is on offer";
+        EXPECT_EQ(rect(DesignerItem::Money).right, rect(DesignerItem::UpgradeAllShields).left - gap);
+        Close();
+
+        tech.shieldTypes = CSortedIntList();
+        Open(1, tower);
+        EXPECT_EQ(designer->GetItem(DesignerItem::UpgradeAllShields), nullptr);
+        EXPECT_EQ(rect(DesignerItem::Money).right, rect(DesignerItem::Close).left - gap);
+        EXPECT_EQ(UpgradableObjects().IndexOf(attached), -1) << "without shields an attached tower has nothing to buy";
+        const SUiRect label = rect(DesignerItem::MoneyLabel), paused = rect(DesignerItem::PausedInfo);
+
+        // The first shield the player can buy: the button comes, the texts move left for it and
+        // the attached tower joins the strip.
+        tech.shieldTypes = offered;
+        designer->UpdateDesigner();
+        const SUiRect button = rect(DesignerItem::UpgradeAllShields);
+        ASSERT_GT(button.Width(), 0);
+        EXPECT_EQ(button.right, rect(DesignerItem::Close).left - (old != 0 ? 0 : DesignerScaled(2, f.toolkit.GetVerticalScale())));
+        EXPECT_EQ(rect(DesignerItem::Money).right, button.left - gap);
+        const int32_t moved = rect(DesignerItem::Money).right - (rect(DesignerItem::Close).left - gap);
+        EXPECT_EQ(rect(DesignerItem::MoneyLabel).left, label.left + moved);
+        EXPECT_EQ(rect(DesignerItem::PausedInfo).left, paused.left + moved);
+        EXPECT_NE(UpgradableObjects().IndexOf(attached), -1);
+        EXPECT_EQ(DesignerBuilding().Get(), tower) << "the edit stays";
+        designer->UpdateDesigner();
+        EXPECT_EQ(rect(DesignerItem::Money).right, button.left - gap) << "made once";
+
+        // Its click orders the shields for every building.
+        WorldPlayer()->pendingOrders.clear();
+        Command(DesignerItem::UpgradeAllShields);
+        ASSERT_EQ(WorldPlayer()->pendingOrders.size(), 1u);
+        EXPECT_EQ(WorldPlayer()->pendingOrders[0].command->GetNumber(), 351);
+        RunOrders();
+        EXPECT_NE(designer->IsAlive(), 0) << "the designer stays open";
+        Close();
+    }
 }
 
 TEST_F(DesignerRefreshTest, ACellTellsItsBuildingsStateInCaptionsOrInItsTooltip)

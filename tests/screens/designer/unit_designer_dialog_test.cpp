@@ -6,10 +6,12 @@
 
 #include "interface/controller/unit_designer_factory.h"
 #include "objects/commands/command.h"
+#include "players/profiles/profiles.h"
 #include "players/world/building_services.h"
 #include "screens/designer/unit_designer_screen.h"
 #include "screens/options/key_bindings.h"
 
+#include <algorithm>
 #include <map>
 
 namespace designertest {
@@ -25,6 +27,18 @@ protected:
         Choose(1, K(techtest::Radar, 0));
     }
     int32_t PendingDesignOrders() { return static_cast<int32_t>(WorldPlayer()->pendingOrders.size()); }
+    // A Rover with the Gun and the Radar listed for the player (as a script lists it), told apart
+    // from the others by its identifier.
+    int32_t ListDesign(uint8_t tag)
+    {
+        CUnitDesignEntry entry;
+        entry.templateRef = K(techtest::Rover, 0);
+        entry.places[0].part = K(techtest::Gun, 0);
+        entry.places[1].part = K(techtest::Radar, 0);
+        entry.identifier[0] = tag;
+        entry.name = CRefWString(u"Listed");
+        return player->RegisterDesign(CUnitDesign(entry));
+    }
     const CUnitDesignList& Designs() { return player->tech->designs; }
 };
 
@@ -296,6 +310,96 @@ TEST_F(DesignerDialogTest, ALoadedDesignOffersUpdateOnceItDiffersAndItsNameFollo
     RunOrders();
     EXPECT_EQ(Designs().GetCount(), 0);
     EXPECT_TRUE(designer->GetPage(0)->designIds.empty()) << "the pages follow the list";
+}
+
+// The selected design keeps its selection where the list's changes take it, in view when it was
+// in view or was the design that moved; when it goes, the edit goes with it.
+TEST_F(DesignerDialogTest, TheSelectionFollowsItsDesignThroughTheListsChanges)
+{
+    Open();
+    std::vector<int32_t> ids;
+    for (uint8_t tag = 1; tag <= 12; ++tag)
+        ids.push_back(ListDesign(tag));
+    CDesignTabPanel* page = designer->GetPage(0);
+    std::reverse(ids.begin(), ids.end());
+    ASSERT_EQ(page->designIds, ids) << "each listed design reaches its page, the newest first";
+    const int32_t visible = page->GetVisibleCount();
+    ASSERT_GT(visible, 0);
+    ASSERT_LT(visible, 12) << "the page must scroll for this test";
+    const auto inView = [&](int32_t index) {
+        return index >= page->GetFirstVisible() && index < page->GetFirstVisible() + visible;
+    };
+
+    designer->SelectDesignById(ids[0]);
+    player->MoveDesignAfter(ids[0], ids[11]);
+    EXPECT_EQ(page->GetDesignId(11), ids[0]);
+    EXPECT_EQ(designer->Edit().selectedIndex, 11);
+    EXPECT_EQ(designer->Edit().selectedPage, 0);
+    EXPECT_EQ(designer->Edit().editState, DesignerEdit::ListedDesign);
+    EXPECT_TRUE(inView(11)) << "the moved design stays in view";
+    if (CAnimButton* button = page->GetSlotButton(11 - page->GetFirstVisible())) {
+        EXPECT_NE(button->IsChecked(), 0);
+    }
+
+    // Out of view, the selection follows a move of other designs without scrolling to it.
+    page->SetScrollPosition(0);
+    const int32_t first = page->GetFirstVisible();
+    ASSERT_FALSE(inView(11));
+    player->MoveDesignAfter(ids[2], ids[1]);
+    EXPECT_EQ(page->GetFirstVisible(), first);
+    EXPECT_EQ(designer->Edit().selectedIndex, 11);
+
+    // An update the designer sent is awaited: another design's notice changes nothing, its own
+    // notice loads the design as it is listed now.
+    designer->SelectDesignById(ids[5]);
+    TypeName(u"Scout");
+    Command(DesignerItem::PrimaryAction);
+    ASSERT_EQ(designer->Edit().awaitingDesign, 1);
+    player->MoveDesignAfter(ids[3], ids[4]);
+    EXPECT_EQ(designer->Edit().awaitingDesign, 1);
+    EXPECT_EQ(designer->Edit().updateEnabled, 1) << "not loaded again yet";
+    RunOrders();
+    EXPECT_EQ(designer->Edit().awaitingDesign, 0);
+    EXPECT_EQ(designer->Edit().updateEnabled, 0) << "loaded as listed";
+    EXPECT_EQ(designer->Edit().editedDesignId, ids[5]);
+    EXPECT_EQ(NameBoxText(), u"Scout");
+
+    // Removed elsewhere (a script), the selected design takes the edit with it.
+    player->RemoveDesign(ids[5]);
+    EXPECT_EQ(designer->Edit().selectedIndex, -1);
+    EXPECT_EQ(designer->Edit().selectedPage, -1);
+    EXPECT_EQ(designer->Edit().editState, DesignerEdit::None);
+    EXPECT_EQ(page->GetDesignCount(), 11);
+}
+
+// The store button keeps the selected design in the player's profile (a second click takes it
+// out again); the design stays selected on its page, which scrolls it into view.
+TEST_F(DesignerDialogTest, TheStoreButtonKeepsTheSelectedDesignInTheProfileAndInView)
+{
+    CurrentProfile() = SPlayerProfile();
+    CurrentProfile().folder = "Ann";
+    Open();
+    ASSERT_NE(designer->GetItem(DesignerItem::Store), nullptr) << "a player with a profile has the button";
+    std::vector<int32_t> ids;
+    for (uint8_t tag = 1; tag <= 12; ++tag)
+        ids.push_back(ListDesign(tag));
+    CDesignTabPanel* page = designer->GetPage(0);
+    const int32_t last = page->GetDesignCount() - 1;
+    designer->SelectDesignById(page->GetDesignId(last));
+    page->SetScrollPosition(0);
+    ASSERT_GE(last, page->GetFirstVisible() + page->GetVisibleCount()) << "out of view";
+    const CUnitDesign* design = player->tech->FindDesign(page->GetDesignId(last));
+    ASSERT_NE(design, nullptr);
+
+    Command(DesignerItem::Store);
+    EXPECT_EQ(controller->IsProfileDesign(*design), 1);
+    EXPECT_EQ(designer->Edit().selectedIndex, last);
+    EXPECT_EQ(designer->Edit().selectedPage, 0);
+    EXPECT_GE(last, page->GetFirstVisible());
+    EXPECT_LT(last, page->GetFirstVisible() + page->GetVisibleCount()) << "scrolled into view";
+    Command(DesignerItem::Store);
+    EXPECT_EQ(controller->IsProfileDesign(*design), 0);
+    CurrentProfile() = SPlayerProfile();
 }
 
 TEST_F(DesignerDialogTest, DraggingTheElementStripScrollsByCellsAndItsReleaseKeepsTheChoice)
