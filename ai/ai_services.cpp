@@ -1,5 +1,7 @@
 #include "ai/ai_services.h"
 
+#include "core/app/program_context.h"
+
 #include "ai/script/ai_builtins.h"
 #include "ai/ai_player.h"
 #include "players/world/computer_players.h"
@@ -7,20 +9,23 @@
 
 namespace {
 
-CRefPersistent* MakeAIPlayer(CWorldPlayer& worldPlayer) { return new CAIPlayer(&worldPlayer); }
-
-uint32_t ReadFeatures(CRefPersistent& aiPlayer)
-{
-    auto* ai = dynamic_cast<CAIPlayer*>(&aiPlayer);
-    return ai != nullptr ? ai->features : 0;
-}
+// The computer players are the AI players; their option word is their features.
+class CAIPlayers final : public IComputerPlayerFactory, public IAIOptionReader {
+public:
+    CRefPersistent* Make(CWorldPlayer& worldPlayer) override { return new CAIPlayer(&worldPlayer); }
+    uint32_t OptionWord(CRefPersistent& aiPlayer) override
+    {
+        auto* ai = dynamic_cast<CAIPlayer*>(&aiPlayer);
+        return ai != nullptr ? ai->features : 0;
+    }
+} g_aiPlayers;
 
 } // namespace
 
 void BindComputerPlayers(bool bind)
 {
-    SetComputerPlayerFactory(bind ? &MakeAIPlayer : nullptr);
-    SetAIOptionReader(bind ? &ReadFeatures : nullptr);
+    ProgramContext().Bind<IComputerPlayerFactory>(bind ? &g_aiPlayers : nullptr);
+    ProgramContext().Bind<IAIOptionReader>(bind ? &g_aiPlayers : nullptr);
     BindComputerPlayerBuiltins(bind);
 }
 

@@ -3,6 +3,7 @@
 // 2,000-character marked-up description to a tooltip's width, and binding a tab button grid of 6
 // and of 24 slots to the next page of its entries.
 
+#include "core/text/translate_callback.h"
 #include "interface/panels/bottom_panel.h"
 #include "interface/panels/panel_console_variables.h"
 #include "interface/panels/styled_text.h"
@@ -29,7 +30,8 @@ struct SPanelBench {
     CWorldPlayer player;
     TRefPtr<CPanelObject> unit = TRefPtr<CPanelObject>::Adopt(new CPanelObject);
     TRefPtr<CBottomPanel> panel = TRefPtr<CBottomPanel>::Adopt(new CBottomPanel);
-    TranslateCallback previousTranslate = SetTranslateCallback(&TestTranslate);
+    CTranslateFunction translator{&TestTranslate};
+    ITranslator* previousTranslate = ProgramContext().Bind<ITranslator>(&translator);
 
     SPanelBench()
     {
@@ -65,7 +67,7 @@ struct SPanelBench {
         panel->EndDialog(0);
         ProgramContext().Bind<IPanelObjectQueries>(nullptr);
         ProgramContext().Bind<IPanelController>(nullptr);
-        SetTranslateCallback(previousTranslate);
+        ProgramContext().Bind<ITranslator>(previousTranslate);
     }
 };
 

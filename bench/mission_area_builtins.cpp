@@ -63,7 +63,7 @@ struct SMissionWorld {
     {
         MarkTerrainSetLoaded();
         ProgramContext().Bind<CObjectWorld>(&cells);
-        SetMissionManagerHandles(&handles);
+        ProgramContext().Bind<CGuestHandles>(&handles);
         BindMissionBuiltins(true);
         world = new CWorld();
         world->NewLand(kWorldSize, kWorldSize, 0, 0);
@@ -98,7 +98,7 @@ struct SMissionWorld {
         RemovePlayer(nullptr);
         BindPlayerServices(false);
         BindMissionBuiltins(false);
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
         GameRecord() = SGameRecord{};
         ResetWorldServices();
         ProgramContext().Bind<CObjectWorld>(nullptr);

@@ -84,13 +84,13 @@ struct SPlayersSetUp {
         SetCurrentWorld(world);
         BindPlayerServices(true);
         BindUnitServices(&handles);
-        SetMissionManagerHandles(&handles);
+        ProgramContext().Bind<CGuestHandles>(&handles);
         first = CreatePlayerObject(0, 0, 0, 1, 1, 1, nullptr)->GetWorldPlayer(0);
         second = CreatePlayerObject(1, 1, 0, 1, 0, 1, nullptr)->GetWorldPlayer(0);
     }
     ~SPlayersSetUp()
     {
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
         BindUnitServices(nullptr);
         RemoveWorld(nullptr, 1);
         RemovePlayer(nullptr);

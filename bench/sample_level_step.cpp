@@ -71,7 +71,7 @@ struct SSampleGame {
         BindBuildingServices(true);
         BindMissionScripts(true);
         BindComputerPlayers(true);
-        SetMissionManagerHandles(&scripts.Handles());
+        ProgramContext().Bind<CGuestHandles>(&scripts.Handles());
         InitWorld();
         EnterGameState(eGameFrontEnd);
         if (StartLevelWithLocalPlayer("First", 1) != 1)
@@ -96,7 +96,7 @@ struct SSampleGame {
         StopParameterDatabase();
         ProgramContext().Bind<CMeshLibrary>(nullptr);
         ReleaseAllMeshes();
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
         BindComputerPlayers(false);
         BindMissionScripts(false);
     }

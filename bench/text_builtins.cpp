@@ -95,9 +95,9 @@ struct STextGame {
     STextGame()
     {
         // The key is in the translation table, as the game's keys are.
-        SetTranslateCallback(&TranslateLookup);
+        ProgramContext().Bind<ITranslator>(&TranslationTableLookup());
         Translate("Player <%0> holds <%1> fields");
-        SetMissionManagerHandles(&handles);
+        ProgramContext().Bind<CGuestHandles>(&handles);
         GameRecord().interface = board.Get();
         BindMissionBuiltins(true);
         BindPlayerServices(true);
@@ -120,11 +120,11 @@ struct STextGame {
         BindMissionBuiltins(false);
         GameRecord().interface = nullptr;
         board = TRefPtr<CGameInterface>();
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
         ResetBriefingDialogState();
         GameRecord() = SGameRecord{};
         ResetWorldServices();
-        SetTranslateCallback(nullptr);
+        ProgramContext().Bind<ITranslator>(nullptr);
         Translations().Clear();
     }
 };

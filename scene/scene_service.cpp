@@ -3,6 +3,7 @@
 
 #include "scene/scene_service.h"
 
+#include "core/app/program_context.h"
 #include "core/console/console.h"
 #include "core/text/ref_string.h"
 #include "core/console/console_entry.h"
@@ -38,7 +39,8 @@
 
 namespace {
 
-SFrameInterfaceHooks g_interfaceHooks;
+IFrameInterface g_noInterface;
+const TServiceSlot<IFrameInterface> g_frameInterfaceSlot{"IFrameInterface", &g_noInterface};
 
 // The frame as the program has it: the game record's state and tick, the graphics console
 // variables, the day cycle, the statistics overlay, the screen text and the toolkit's windows.
@@ -69,18 +71,11 @@ public:
     void PrintStatistics() override { StatisticsOverlay().FormatProcessStats(); }
     void PurgeUnusedTextures() override { ::PurgeUnusedTextures(); }
     void PrintFrameStatistics() override { UpdateFrameStatistics(); }
-    void DrawInterfaceOverlay() override
-    {
-        if (g_interfaceHooks.drawOverlay != nullptr)
-            g_interfaceHooks.drawOverlay();
-        else
-            Toolkit().DrawTopWindows();
-    }
+    void DrawInterfaceOverlay() override { g_frameInterfaceSlot.Get().DrawOverlay(); }
     void MousePosition8(int32_t* x, int32_t* y) override
     {
         *x = *y = 0;
-        if (g_interfaceHooks.mousePosition8 != nullptr)
-            g_interfaceHooks.mousePosition8(x, y);
+        g_frameInterfaceSlot.Get().MousePosition8(x, y);
     }
     // The frame's diagnostic line goes in only while the whole screen text is drawn: in the buffer
     // it would lie over the notices that are drawn without it.
@@ -216,7 +211,7 @@ IFrameViewHost& FrameViewHost()
     return host;
 }
 
-void SetFrameInterfaceHooks(const SFrameInterfaceHooks& hooks) { g_interfaceHooks = hooks; }
+void IFrameInterface::DrawOverlay() { Toolkit().DrawTopWindows(); }
 
 CFrameView& FrameView()
 {

@@ -38,13 +38,20 @@ private:
 };
 
 // What the frame asks of the game interface: the mouse point in 1/8 pixels (for the tile and the
-// object under the cursor) and the interface's overlay after the scene. Unset: the mouse at 0, 0
-// and the toolkit's windows.
-struct SFrameInterfaceHooks {
-    void (*mousePosition8)(int32_t* x, int32_t* y) = nullptr;
-    void (*drawOverlay)() = nullptr;
+// object under the cursor) and the interface's overlay after the scene. A service of the program's
+// context, bound while the game interface exists; this stand-in leaves the mouse at 0, 0 and
+// draws the toolkit's windows.
+class IFrameInterface {
+public:
+    virtual ~IFrameInterface() = default;
+    // x and y are 0 when this is called.
+    virtual void MousePosition8(int32_t* x, int32_t* y)
+    {
+        (void)x;
+        (void)y;
+    }
+    virtual void DrawOverlay();
 };
-void SetFrameInterfaceHooks(const SFrameInterfaceHooks& hooks);
 
 // The program's frame view and the host it draws for.
 CFrameView& FrameView();

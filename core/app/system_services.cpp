@@ -1,12 +1,16 @@
 #include "core/app/system_services.h"
 
 #include "build_config.h"
+#include "core/app/program_context.h"
 #include "core/text/ref_string.h"
 
 namespace {
 constinit SOsVersionInfo g_osVersion{};
 constinit bool g_osVersionRead = false;
-constinit KeepAwakeHook g_keepAwake = nullptr;
+// The window system keeps the display on: the default does nothing more (see ISystemAwake).
+ISystemAwake g_windowKeepsAwake;
+const TServiceSlot<ISystemAwake> g_awakeSlot{"ISystemAwake", &g_windowKeepsAwake,
+                                             TServiceSlot<ISystemAwake>::Default::IsTheService};
 } // namespace
 
 void FormatVersionText(CRefString& out, uint32_t highDword, uint32_t lowDword)
@@ -45,10 +49,4 @@ const SOsVersionInfo& GetOsVersion()
 
 int UtcToLocalTime(const SSystemTime& utc, SSystemTime& local) { return ConvertUtcToLocal(utc, local) ? 1 : 0; }
 
-void SetKeepAwakeHook(KeepAwakeHook hook) { g_keepAwake = hook; }
-
-void KeepSystemAwake(uint32_t flags)
-{
-    if (g_keepAwake != nullptr)
-        g_keepAwake(flags);
-}
+void KeepSystemAwake(uint32_t flags) { g_awakeSlot.Get().KeepAwake(flags); }

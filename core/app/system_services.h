@@ -28,8 +28,13 @@ constexpr uint32_t kAwakeSystemRequired = 0x00000001;
 constexpr uint32_t kAwakeDisplayRequired = 0x00000002;
 constexpr uint32_t kAwakeContinuous = 0x80000000;
 
-// Who keeps the display and system awake (the window layer installs one); without a hook the
-// call does nothing and start-up goes on unchanged.
-using KeepAwakeHook = void (*)(uint32_t flags);
-void SetKeepAwakeHook(KeepAwakeHook hook);
+// Who keeps the display and system awake, a service of the program's context. The window system
+// already keeps the screen saver off while the game runs, so the interface's own body, which does
+// nothing more, is the program's service; a test binds one that records the flags.
+class ISystemAwake {
+public:
+    virtual ~ISystemAwake() = default;
+    virtual void KeepAwake(uint32_t flags) { (void)flags; }
+};
+// Asks the service bound in the program's context, else the interface's own body.
 void KeepSystemAwake(uint32_t flags);

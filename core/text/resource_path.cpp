@@ -6,16 +6,6 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-CFileSystem* g_fileSystem = nullptr;
-
-CFileSystem& Files() { return g_fileSystem != nullptr ? *g_fileSystem : FileSystem(); }
-
-} // namespace
-
-void SetResourcePathFileSystem(CFileSystem* fileSystem) { g_fileSystem = fileSystem; }
-
 bool LoadResourceString(uint32_t id, CRefString* out)
 {
     std::u16string text;
@@ -80,7 +70,7 @@ int ResourceFileExists(uint32_t id, const char* nameFormat, ...)
     va_start(args, nameFormat);
     FormatResourcePathArgs(&path, id, nameFormat, args);
     va_end(args);
-    return Files().FindFile(path.GetText(), nullptr) != nullptr ? 1 : 0;
+    return FileSystem().FindFile(path.GetText(), nullptr) != nullptr ? 1 : 0;
 }
 
 void FindFileByResourcePath(uint8_t keyOut[16], uint32_t id, const char* nameFormat, ...)
@@ -92,6 +82,6 @@ void FindFileByResourcePath(uint8_t keyOut[16], uint32_t id, const char* nameFor
     va_end(args);
     SFileInfo info;
     std::memset(keyOut, 0, 16);
-    if (Files().FindFile(path.GetText(), &info) != nullptr && info.hasKey)
+    if (FileSystem().FindFile(path.GetText(), &info) != nullptr && info.hasKey)
         std::memcpy(keyOut, info.key.bytes, 16);
 }

@@ -9,8 +9,6 @@
 #include <cstdarg>
 #include <cstdint>
 
-class CFileSystem;
-
 // The string of an id from the program's string table; false (out emptied) when the table has
 // no such string.
 bool LoadResourceString(uint32_t id, CRefString* out);
@@ -25,12 +23,8 @@ void FormatPathArgs(CRefString* out, const char* folder, const char* nameFormat,
 void FormatResourcePath(CRefString* out, uint32_t id, const char* nameFormat, ...);
 void FormatResourcePathArgs(CRefString* out, uint32_t id, const char* nameFormat, va_list args);
 
-// Non-zero when the file system knows the path built as by FormatResourcePath.
+// Non-zero when the program's file system (FileSystem()) knows the path built as by FormatResourcePath.
 int ResourceFileExists(uint32_t id, const char* nameFormat, ...);
 // The identity key of the file named as by FormatResourcePath, or sixteen zero bytes when the
 // file system does not know it (or the file has no key).
 void FindFileByResourcePath(uint8_t keyOut[16], uint32_t id, const char* nameFormat, ...);
-
-// The file system these helpers ask (the program's by default; tests set their own, null
-// restores the default).
-void SetResourcePathFileSystem(CFileSystem* fileSystem);

@@ -3,8 +3,10 @@
 #include "core/text/ref_string.h"
 
 namespace {
-constinit TranslateCallback g_translate = &TranslateKeyAsText;
-}
+// The key as text, until the language files bind the translation table's lookup.
+ITranslator g_keyAsText;
+const TServiceSlot<ITranslator> g_translatorSlot{"ITranslator", &g_keyAsText};
+} // namespace
 
 int TranslateKeyAsText(CRefWString& out, const char* key)
 {
@@ -12,11 +14,4 @@ int TranslateKeyAsText(CRefWString& out, const char* key)
     return 1;
 }
 
-TranslateCallback SetTranslateCallback(TranslateCallback cb)
-{
-    TranslateCallback old = g_translate;
-    g_translate = cb != nullptr ? cb : &TranslateKeyAsText;
-    return old;
-}
-
-int TranslateKey(CRefWString& out, const char* key) { return g_translate(out, key); }
+int TranslateKey(CRefWString& out, const char* key) { return g_translatorSlot.Get().Translate(out, key); }

@@ -122,6 +122,13 @@ CTranslationTable& Translations()
 
 int TranslateLookup(CRefWString& out, const char* key) { return Translations().Lookup(out, key); }
 
+ITranslator& TranslationTableLookup()
+{
+    // It holds no state of its own: the table it asks is the program's.
+    static CTranslateFunction lookup{&TranslateLookup};
+    return lookup;
+}
+
 const char16_t* Translate(const char* key) { return Translations().Translate(key); }
 
 int FindTranslation(CRefWString& out, const char* key) { return Translations().Find(out, key); }
@@ -132,7 +139,7 @@ int LoadLanguageFile(CStream& stream) { return Translations().LoadFile(stream); 
 
 int LoadLanguageFiles(CStringArray& names, const LanguageFileOpener& open)
 {
-    SetTranslateCallback(&TranslateLookup);
+    ProgramContext().Bind<ITranslator>(&TranslationTableLookup());
     names.Sort(false);
     int result = 0;
     for (const CRefString& name : names) {

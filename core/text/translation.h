@@ -1,8 +1,8 @@
 #pragma once
 // Translation: every text the game shows is looked up by an 8-bit key that begins with
 // "translate". The language files "Language\*.lan" fill one table from key (case ignored) to
-// UTF-16 text; LoadLanguageFiles installs the table lookup as the program's translation
-// callback (translate_callback.h), which until then shows every key as itself.
+// UTF-16 text; LoadLanguageFiles binds the table lookup as the program's translator
+// (translate_callback.h), which until then shows every key as itself.
 //
 // Language file, little-endian:
 //   "LAN" 0, u32 version (1: texts are 8-bit code-page text; other versions: UTF-16),
@@ -23,6 +23,7 @@
 
 class CStream;
 class CStringArray;
+class ITranslator;
 
 class CTranslationTable {
 public:
@@ -55,6 +56,8 @@ private:
 CTranslationTable& Translations();
 
 int TranslateLookup(CRefWString& out, const char* key);
+// The translator over TranslateLookup, which LoadLanguageFiles binds in the program's context.
+ITranslator& TranslationTableLookup();
 const char16_t* Translate(const char* key);
 int FindTranslation(CRefWString& out, const char* key);
 int HasTranslation(const char* key);
@@ -62,7 +65,7 @@ int LoadLanguageFile(CStream& stream);
 
 // Opens a language file by name for reading; null when it cannot be opened.
 using LanguageFileOpener = std::function<std::unique_ptr<CStream>(const char* name)>;
-// Installs TranslateLookup as the translation callback, sorts the names ascending ignoring case
+// Binds TranslationTableLookup as the program's translator, sorts the names ascending ignoring case
 // and loads them in that order into the program's table. Returns the result of the last file
 // (0 when there is none).
 int LoadLanguageFiles(CStringArray& names, const LanguageFileOpener& open);

@@ -27,13 +27,18 @@
 
 namespace {
 
-void InterfaceMouse8(int32_t* x, int32_t* y)
-{
-    if (const CInput* input = InterfaceInput()) {
-        *x = input->GetMouseX();
-        *y = input->GetMouseY();
+// The frame picks under the interface's pointer and draws the interface's overlay.
+class CInterfaceFrameHooks final : public IFrameInterface {
+public:
+    void MousePosition8(int32_t* x, int32_t* y) override
+    {
+        if (const CInput* input = InterfaceInput()) {
+            *x = input->GetMouseX();
+            *y = input->GetMouseY();
+        }
     }
-}
+    void DrawOverlay() override { DrawInterfaceOverlay(); }
+} g_frameHooks;
 
 } // namespace
 
@@ -72,7 +77,7 @@ void CGameInterfaceService::CreateInterface()
     BindInterfaceProfileHost(true);
     m_shell = std::make_unique<CInterfaceShell>();
     // The frame picks under the interface's pointer and draws the interface's overlay.
-    SetFrameInterfaceHooks({&InterfaceMouse8, &DrawInterfaceOverlay});
+    ProgramContext().Bind<IFrameInterface>(&g_frameHooks);
     ProgramContext().Bind<IPointerHost>(&m_pointerHost);
     // The toolkit's tooltips and covering dialogs ask the interface for the pointer, the screen
     // size and the views.
@@ -102,7 +107,7 @@ void CGameInterfaceService::DestroyInterface()
 {
     if (!m_shell)
         return;
-    SetFrameInterfaceHooks({});
+    ProgramContext().Bind<IFrameInterface>(nullptr);
     ProgramContext().Bind<IPointerHost>(nullptr);
     Toolkit().SetHost(nullptr);
     RemoveWorldMapView();

@@ -1,5 +1,7 @@
 #include "players/world/computer_players.h"
 
+#include "core/app/program_context.h"
+
 #include "players/player.h"
 #include "players/world/world_player.h"
 #include "world/game/game_record.h"
@@ -7,20 +9,18 @@
 
 namespace {
 
-AIOptionReader g_aiOptionReader = nullptr;
-ComputerPlayerFactory g_computerPlayerFactory = nullptr;
+// Both optional: unbound, no computer players are made and none has options.
+const TServiceSlot<IComputerPlayerFactory> g_factorySlot{"IComputerPlayerFactory", nullptr};
+const TServiceSlot<IAIOptionReader> g_optionReaderSlot{"IAIOptionReader", nullptr};
 
 } // namespace
 
-void SetAIOptionReader(AIOptionReader reader) { g_aiOptionReader = reader; }
-
-void SetComputerPlayerFactory(ComputerPlayerFactory factory) { g_computerPlayerFactory = factory; }
-
 void MakeComputerPlayer(CWorldPlayer& worldPlayer)
 {
-    if (g_computerPlayerFactory == nullptr)
+    IComputerPlayerFactory* factory = g_factorySlot.Find();
+    if (factory == nullptr)
         return;
-    CRefPersistent* made = g_computerPlayerFactory(worldPlayer);
+    CRefPersistent* made = factory->Make(worldPlayer);
     CRefPersistent* old = worldPlayer.aiPlayer;
     worldPlayer.aiPlayer = made;
     if (old != nullptr)
@@ -34,7 +34,8 @@ IComputerPlayerEvents* ComputerPlayerEventsOf(const CWorldPlayer& worldPlayer)
 
 uint32_t GetAIOptionWord(const CWorldPlayer& worldPlayer)
 {
-    return worldPlayer.aiPlayer != nullptr && g_aiOptionReader != nullptr ? g_aiOptionReader(*worldPlayer.aiPlayer) : 0;
+    IAIOptionReader* reader = g_optionReaderSlot.Find();
+    return worldPlayer.aiPlayer != nullptr && reader != nullptr ? reader->OptionWord(*worldPlayer.aiPlayer) : 0;
 }
 
 int HasAlliedAI(const CWorldPlayer& worldPlayer)

@@ -50,20 +50,27 @@ public:
     }
 };
 
-// Makes the computer player of a world player (count 1), or null. The program installs the
-// computer players' factory at start-up; without one no world player gets a computer player.
-using ComputerPlayerFactory = CRefPersistent* (*)(CWorldPlayer& worldPlayer);
-// Null removes the factory.
-void SetComputerPlayerFactory(ComputerPlayerFactory factory);
+// The computer players' factory, bound in the program's context by the computer players' layer at
+// start-up (BindComputerPlayers); unbound, no world player gets a computer player.
+class IComputerPlayerFactory {
+public:
+    virtual ~IComputerPlayerFactory() = default;
+    // Makes the computer player of a world player (count 1), or null.
+    virtual CRefPersistent* Make(CWorldPlayer& worldPlayer) = 0;
+};
 // Gives the world player a new computer player from the factory; the one it held loses a
 // reference. Nothing without a factory.
 void MakeComputerPlayer(CWorldPlayer& worldPlayer);
 // The computer player's events of the world player, or null.
 IComputerPlayerEvents* ComputerPlayerEventsOf(const CWorldPlayer& worldPlayer);
 
-using AIOptionReader = uint32_t (*)(CRefPersistent& aiPlayer);
-// Null removes the reader.
-void SetAIOptionReader(AIOptionReader reader);
+// Reads the option word of a computer player; bound in the program's context beside the factory.
+// Unbound, every computer player's word is 0.
+class IAIOptionReader {
+public:
+    virtual ~IAIOptionReader() = default;
+    virtual uint32_t OptionWord(CRefPersistent& aiPlayer) = 0;
+};
 
 // The option word of the computer player that steers the world player; 0 when none does. Bit 0
 // admits the player to alliance and gift offers.

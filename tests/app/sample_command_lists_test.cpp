@@ -38,7 +38,7 @@ TEST(SampleCommandLists, SelectingUnitsAndBuildingsGivesTheInterfaceTheirCommand
     const std::string output = dir.File("output");
     std::filesystem::create_directories(output);
     std::set<std::string> lists;
-    const TranslateCallback previous = SetTranslateCallback(nullptr);
+    ITranslator* const previous = ProgramContext().Bind<ITranslator>(nullptr);
     bool languageLoaded = false;
     ASSERT_TRUE(apptest::VisitSampleGame(output, nullptr, [&](CGameObject& object, int ownerIndex) {
         if (!languageLoaded)
@@ -56,7 +56,7 @@ TEST(SampleCommandLists, SelectingUnitsAndBuildingsGivesTheInterfaceTheirCommand
         lists.insert((building != nullptr ? "building " + std::to_string(building->GetKind()) : "unit") + ": " +
                      Describe(list));
     }));
-    SetTranslateCallback(previous);
+    ProgramContext().Bind<ITranslator>(previous);
     Translations().Clear();
     ASSERT_TRUE(languageLoaded);
     // Whether a list of the kind holds every one of the entries.

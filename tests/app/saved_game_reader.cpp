@@ -74,7 +74,7 @@ namespace apptest {
     BindUnitServices(&scripts.Handles());
     BindBuildingServices(true);
     BindPlayerServices(true);
-    SetMissionManagerHandles(&scripts.Handles());
+    ProgramContext().Bind<CGuestHandles>(&scripts.Handles());
     BindMissionScripts(true);
     BindComputerPlayers(true);
     InitWorld();
@@ -90,7 +90,7 @@ namespace apptest {
     ShutdownWorld();
     BindComputerPlayers(false);
     BindMissionScripts(false);
-    SetMissionManagerHandles(nullptr);
+    ProgramContext().Bind<CGuestHandles>(nullptr);
     BindPlayerServices(false);
     // The load laid out the interface here as well (its compass texture among it): close it
     // before the texture table goes at exit.

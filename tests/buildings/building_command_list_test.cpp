@@ -76,7 +76,9 @@ public:
     explicit FakeAI(uint32_t word) : options(word) {}
     uint32_t options;
 };
-uint32_t ReadFakeOptions(CRefPersistent& ai) { return static_cast<FakeAI&>(ai).options; }
+struct SFakeOptionReader final : IAIOptionReader {
+    uint32_t OptionWord(CRefPersistent& ai) override { return static_cast<FakeAI&>(ai).options; }
+} g_fakeOptions;
 
 // The owner's technology: the payload type of a kind, or none.
 class Technology : public effecttest::CFakePlayers {
@@ -92,8 +94,8 @@ protected:
         BuildingTest::SetUp();
         ProgramContext().Bind<CActiveWorld>(&technology);
         BuildCommandInfoTable();
-        previousTranslate = SetTranslateCallback(&TestTranslations);
-        SetAIOptionReader(&ReadFakeOptions);
+        previousTranslate = ProgramContext().Bind<ITranslator>(&translator);
+        ProgramContext().Bind<IAIOptionReader>(&g_fakeOptions);
         for (CPlayer*& slot : GameRecord().players)
             slot = nullptr;
         // One weapon record per kind and ammunition flag (a weapon reads its kind from its record).
@@ -122,8 +124,8 @@ protected:
                 delete extra;
             }
         MissionManager().State().interfaceFlags = 0;
-        SetAIOptionReader(nullptr);
-        SetTranslateCallback(previousTranslate);
+        ProgramContext().Bind<IAIOptionReader>(nullptr);
+        ProgramContext().Bind<ITranslator>(previousTranslate);
         BuildingTest::TearDown();
     }
 
@@ -179,7 +181,8 @@ protected:
     }
 
     Technology technology;
-    TranslateCallback previousTranslate = nullptr;
+    CTranslateFunction translator{&TestTranslations};
+    ITranslator* previousTranslate = nullptr;
     CWorld* extraWorlds[4] = {};
 };
 

@@ -175,7 +175,7 @@ TEST_F(LobbyStatisticsTest, UserInformationWithTwoLadders)
 TEST_F(LobbyStatisticsTest, WhereTheUserIs)
 {
     // With a translation the text takes the place after its first character.
-    const TranslateCallback previous = SetTranslateCallback([](CRefWString& out, const char* key) {
+    CTranslateFunction translator([](CRefWString& out, const char* key) {
         const std::string k = key;
         out = k == "translateOnChannel_s" ? u"on %s"
               : k == "translateInGame_s"  ? u"in room %s"
@@ -183,6 +183,7 @@ TEST_F(LobbyStatisticsTest, WhereTheUserIs)
                                           : u"offline";
         return 1;
     });
+    ITranslator* const previous = ProgramContext().Bind<ITranslator>(&translator);
     struct SCase {
         const char* status;
         const char* text;
@@ -192,7 +193,7 @@ TEST_F(LobbyStatisticsTest, WhereTheUserIs)
         Parse("/whois Ann 0 0 \"" + std::string(c.status) + "\"");
         EXPECT_EQ(Utf8Of(client->UserInfo().status), c.text) << c.status;
     }
-    SetTranslateCallback(previous);
+    ProgramContext().Bind<ITranslator>(previous);
 }
 
 } // namespace

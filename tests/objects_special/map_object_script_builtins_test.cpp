@@ -32,7 +32,7 @@ protected:
         Record(kGem, "gem", CArtefact::kClassId).numbers[ArtefactValue::RespawnDelay] = -1;
         Record(kLantern, "lantern", ClassId::Passive);
         Record(kTank, "tank", ClassId::Active);
-        SetMissionManagerHandles(&handles);
+        ProgramContext().Bind<CGuestHandles>(&handles);
         mission = new CMissionScript(world, nullptr);
     }
     void TearDown() override
@@ -40,7 +40,7 @@ protected:
         for (CGameObject* object : Listed(ClassId::MapObject))
             object->OnStage(0);
         mission->Release();
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
         EffectTest::TearDown();
     }
     // The result word of the built-in with the mission as the receiver (or none).

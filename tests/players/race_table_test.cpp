@@ -46,17 +46,18 @@ int RecordingTranslate(CRefWString& out, const char* key)
 
 class RaceTableTest : public ::testing::Test {
 protected:
-    RaceTableTest() { m_previous = SetTranslateCallback(&RecordingTranslate); }
+    RaceTableTest() { m_previous = ProgramContext().Bind<ITranslator>(&m_translator); }
     ~RaceTableTest() override
     {
-        SetTranslateCallback(m_previous);
+        ProgramContext().Bind<ITranslator>(m_previous);
         RaceTable().Clear();
         g_keys.clear();
     }
     static std::u16string Text(const CRefWString& s) { return std::u16string(s.View()); }
 
     CParameterDatabase database;
-    TranslateCallback m_previous = nullptr;
+    CTranslateFunction m_translator{&RecordingTranslate};
+    ITranslator* m_previous = nullptr;
 };
 
 TEST_F(RaceTableTest, BuildsFromTheRaceTablesAndRebuildsFromScratch)

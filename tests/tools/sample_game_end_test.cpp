@@ -40,14 +40,14 @@ protected:
         ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
         BindMissionScripts(true);
-        SetMissionManagerHandles(&scripts.Handles());
+        ProgramContext().Bind<CGuestHandles>(&scripts.Handles());
         ProgramContext().Bind<IPlayerScriptHost>(&host);
     }
     void TearDown() override
     {
         SampleGameTest::TearDown();
         ProgramContext().Bind<IPlayerScriptHost>(nullptr);
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
         BindMissionScripts(false);
     }
     static CWorldPlayer* WorldPlayerOf(int index)

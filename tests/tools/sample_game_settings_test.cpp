@@ -57,11 +57,11 @@ protected:
         SampleGameTest::BindMore();
         BindMissionScripts(true);
         BindComputerPlayers(true);
-        SetMissionManagerHandles(&scripts.Handles());
+        ProgramContext().Bind<CGuestHandles>(&scripts.Handles());
         for (const int32_t record : {0, 2, 3, kCheckBoxSkin})
             layouttest::AddSkin(ui.toolkit, record, 0, 0, 0, 1, 1);
         // The texts as the player reads them.
-        previousTranslate = SetTranslateCallback(nullptr);
+        previousTranslate = ProgramContext().Bind<ITranslator>(nullptr);
         ASSERT_EQ(LoadLanguageFiles(), 1);
         ui.state.mode = kInterfaceModeFrontEnd;
         ui.state.screenWidth = 640;
@@ -73,10 +73,10 @@ protected:
         CloseScreen();
         SetAICommandLog(nullptr);
         CurrentProfile().name = CRefWString();
-        SetTranslateCallback(previousTranslate);
+        ProgramContext().Bind<ITranslator>(previousTranslate);
         Translations().Clear();
         SampleGameTest::TearDown();
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
         BindComputerPlayers(false);
         BindMissionScripts(false);
     }
@@ -141,7 +141,7 @@ protected:
     }
 
     SInterfaceScope ui;
-    TranslateCallback previousTranslate = nullptr;
+    ITranslator* previousTranslate = nullptr;
     CProgramActiveWorld activeWorld;
     TRefPtr<CDialog> screen;
 };

@@ -97,7 +97,7 @@ protected:
         SampleGameTest::BindMore();
         BindMissionScripts(true);
         BindComputerPlayers(true);
-        SetMissionManagerHandles(&scripts.Handles());
+        ProgramContext().Bind<CGuestHandles>(&scripts.Handles());
     }
     void TearDown() override
     {
@@ -109,7 +109,7 @@ protected:
         }
         peers.clear();
         SampleGameTest::TearDown();
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
         BindComputerPlayers(false);
         BindMissionScripts(false);
     }

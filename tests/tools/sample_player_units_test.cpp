@@ -107,7 +107,7 @@ protected:
     {
         ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
-        SetMissionManagerHandles(&scripts.Handles());
+        ProgramContext().Bind<CGuestHandles>(&scripts.Handles());
         previousPrinter = ProgramContext().Bind<IScreenTextPrinter>(&printed);
     }
     void SetUp() override
@@ -150,7 +150,7 @@ protected:
             ProgramContext().Bind<CTemplateSource>(bare.sample);
         SampleGameTest::TearDown();
         ProgramContext().Bind<IScreenTextPrinter>(previousPrinter);
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
     }
     CWithBareRover bare;
     CUnit* UnitNamed(CWorldPlayer* owner, const char* name)

@@ -78,7 +78,7 @@ protected:
         SampleGameTest::BindMore();
         BindMissionScripts(true);
         BindComputerPlayers(true);
-        SetMissionManagerHandles(&scripts.Handles());
+        ProgramContext().Bind<CGuestHandles>(&scripts.Handles());
     }
     void TearDown() override
     {
@@ -90,7 +90,7 @@ protected:
         }
         sessions.clear();
         SampleGameTest::TearDown();
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
         BindComputerPlayers(false);
         BindMissionScripts(false);
     }

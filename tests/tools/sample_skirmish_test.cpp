@@ -45,13 +45,13 @@ protected:
         BindMissionScripts(true);
         BindComputerPlayers(true);
         // The game type's mission script names players by the handles of the program's scripts.
-        SetMissionManagerHandles(&scripts.Handles());
+        ProgramContext().Bind<CGuestHandles>(&scripts.Handles());
     }
     void TearDown() override
     {
         SetAICommandLog(nullptr);
         SampleGameTest::TearDown();
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
         BindComputerPlayers(false);
         BindMissionScripts(false);
     }

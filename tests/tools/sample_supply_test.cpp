@@ -48,7 +48,7 @@ protected:
     {
         ProgramContext().Bind<CActiveWorld>(&activeWorld);
         BindWeaponClassServices();
-        SetMissionManagerHandles(&scripts.Handles());
+        ProgramContext().Bind<CGuestHandles>(&scripts.Handles());
     }
     template <class T>
     static T* Find(CWorld& world, const char* templateName, int playerNumber)

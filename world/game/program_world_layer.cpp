@@ -37,7 +37,7 @@ void CProgramWorldLayer::InitWorld()
     m_previousWorldMap = WorldServices().worldMap;
     m_boundWorldMap = &m_session.WorldMap();
     WorldServices().worldMap = m_boundWorldMap;
-    SetMissionManagerHandles(&m_scripts.Handles());
+    ProgramContext().Bind<CGuestHandles>(&m_scripts.Handles());
     // Without a machine no module loads; the game still runs, and says why scripts do not.
     if (!m_scripts.Start(&m_scriptServices))
         Console().PrintF("Cannot start the script processor: scripts will not run\n");
@@ -61,7 +61,7 @@ void CProgramWorldLayer::ShutdownWorld()
     StopParameterDatabase();
     ScriptModuleCache().Free();
     m_scripts.Stop();
-    SetMissionManagerHandles(nullptr);
+    ProgramContext().Bind<CGuestHandles>(nullptr);
     ProgramContext().Bind<IScriptModuleFiles>(nullptr);
     if (WorldServices().worldMap == m_boundWorldMap)
         WorldServices().worldMap = m_previousWorldMap;

@@ -1,5 +1,8 @@
 #include "world/missions/mission_manager.h"
 
+#include "core/app/program_context.h"
+#include "platform/x86/guest_handles.h"
+
 #include "core/app/briefing_dialog.h"
 #include "core/console/console.h"
 #include "core/containers/array_stream.h"
@@ -35,7 +38,8 @@ constexpr int kEventFirstSent = 12; // SendScriptEvent n raises 12 + n
 constexpr int kCommandSetUp = 3;
 constexpr int kCommandLevel = 4;
 
-CGuestHandles* g_handles = nullptr;
+// The script runtime's table; the world layer binds it while the runtime runs.
+const TServiceSlot<CGuestHandles> g_handlesSlot{"CGuestHandles", nullptr, TServiceSlot<CGuestHandles>::Default::Absent};
 
 CScriptModule* LoadCampaignModule(const CRefString& name)
 {
@@ -53,9 +57,7 @@ int32_t MainWorldResult()
 
 } // namespace
 
-void SetMissionManagerHandles(CGuestHandles* handles) { g_handles = handles; }
-
-CGuestHandles* MissionManagerHandles() { return g_handles; }
+CGuestHandles* MissionManagerHandles() { return g_handlesSlot.Find(); }
 
 template <class W>
 void SMissionEntry::Walk(W& w)
@@ -418,7 +420,7 @@ int WalkMissionState(W& w, SMissionState& s, CObjectStream& objects)
     }
     w.Values(s.timerPeriods);
     w.Value(s.startRequest);
-    CObjectInstanceStream instanceStream(objects, W::kLoading, g_handles);
+    CObjectInstanceStream instanceStream(objects, W::kLoading, MissionManagerHandles());
     bool scriptDone = false;
     if constexpr (W::kLoading)
         scriptDone = ReadScriptInstance(instanceStream, &s.campaignScript, nullptr);

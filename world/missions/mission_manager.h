@@ -12,6 +12,7 @@
 // frame semaphore. Each game session has a manager; MissionManager() is the current session's
 // (world/game/game_session.h). Tests also make their own.
 
+#include "core/app/program_context.h"
 #include "core/containers/dyn_array.h"
 #include "core/text/ref_string.h"
 
@@ -168,8 +169,7 @@ private:
 
 CMissionManager& MissionManager();
 // The handle table through which saved campaign scripts write and read the game objects they
-// hold (the script runtime's); null writes them as none.
-void SetMissionManagerHandles(CGuestHandles* handles);
-// That table, through which the mission objects and their scripts name objects too; null while
-// no script runtime runs.
+// hold, and the mission objects and their scripts name objects: the script runtime's, bound in
+// the program's context while the runtime runs (ProgramContext().Bind<CGuestHandles>); null
+// while none runs, and then they are written as none.
 CGuestHandles* MissionManagerHandles();

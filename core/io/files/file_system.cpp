@@ -1,5 +1,6 @@
 #include "core/io/files/file_system.h"
 
+#include "core/app/program_context.h"
 #include "core/io/files/archive.h"
 #include "core/io/saved/file_header.h"
 #include "core/io/saved/guid_text.h"
@@ -349,8 +350,16 @@ void CFileSystem::GetLooseFilePath(CRefString* out, const char* name) const
     *out = (path != nullptr && info.size == -1) ? path : "";
 }
 
+namespace {
+// Nothing bound: the program's own instance, made on first use, is the service.
+const TServiceSlot<CFileSystem> g_fileSystemSlot{"CFileSystem", nullptr,
+                                                 TServiceSlot<CFileSystem>::Default::IsTheService};
+} // namespace
+
 CFileSystem& FileSystem()
 {
+    if (CFileSystem* bound = g_fileSystemSlot.Find())
+        return *bound;
     static CFileSystem instance;
     return instance;
 }

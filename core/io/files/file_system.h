@@ -195,5 +195,6 @@ private:
 // across levels. A run of "*" and ">" acts as ">" when it begins or ends with ">".
 bool WildcardMatch(const char* name, const char* pattern);
 
-// The program's file system.
+// The program's file system: the one bound in the program's context (a test binds a file system
+// of its own), else the program's one instance.
 CFileSystem& FileSystem();

@@ -1,5 +1,7 @@
 #include "core/app/system_services.h"
 
+#include "core/app/program_context.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -77,16 +79,21 @@ TEST(SystemServices, UtcToLocalAppliesTimeZoneAndDaylightSaving)
 }
 
 namespace {
-uint32_t g_lastFlags = 0;
-void RecordFlags(uint32_t flags) { g_lastFlags = flags; }
+struct SRecordingAwake : ISystemAwake {
+    uint32_t lastFlags = 0;
+    void KeepAwake(uint32_t flags) override { lastFlags = flags; }
+};
 } // namespace
 
-TEST(SystemServices, KeepAwakeGoesToTheInstalledHookOnly)
+TEST(SystemServices, KeepAwakeGoesToTheBoundServiceOnly)
 {
-    KeepSystemAwake(kAwakeContinuous); // no hook: nothing happens
-    SetKeepAwakeHook(&RecordFlags);
+    KeepSystemAwake(kAwakeContinuous); // nothing bound: nothing happens
+    SRecordingAwake awake;
+    ProgramContext().Bind<ISystemAwake>(&awake);
     KeepSystemAwake(kAwakeContinuous | kAwakeSystemRequired | kAwakeDisplayRequired);
-    EXPECT_EQ(g_lastFlags, 0x80000003u);
-    SetKeepAwakeHook(nullptr);
+    EXPECT_EQ(awake.lastFlags, 0x80000003u);
+    ProgramContext().Bind<ISystemAwake>(nullptr);
+    KeepSystemAwake(kAwakeContinuous);
+    EXPECT_EQ(awake.lastFlags, 0x80000003u);
     EXPECT_GT(GetOsVersion().major, 0u);
 }

@@ -1,4 +1,5 @@
 #include "core/text/resource_path.h"
+#include "core/app/program_context.h"
 #include "core/io/files/vfs_fixture.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ TEST_F(VfsTest, ResourceFilesAreAskedOfTheFileSystem)
     WriteHeaded("Levels/Moon.lnd", "moon", &key, 0x1145347, true);
     WriteLoose("Levels/Plain.lnd", "no header");
     fs.MountPattern(DataDir().c_str(), ">");
-    SetResourcePathFileSystem(&fs);
+    ProgramContext().Bind<CFileSystem>(&fs);
 
     EXPECT_NE(ResourceFileExists(4865, nullptr, "moon"), 0);
     EXPECT_EQ(ResourceFileExists(4866, nullptr, "Moon"), 0);
@@ -63,5 +64,5 @@ TEST_F(VfsTest, ResourceFilesAreAskedOfTheFileSystem)
         FindFileByResourcePath(found, 4865, nullptr, level);
         EXPECT_EQ(0, std::memcmp(found, std::array<uint8_t, 16>{}.data(), 16)) << level;
     }
-    SetResourcePathFileSystem(nullptr);
+    ProgramContext().Bind<CFileSystem>(nullptr);
 }

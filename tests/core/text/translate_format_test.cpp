@@ -24,9 +24,10 @@ int FakeTranslate(CRefWString& out, const char* key)
 
 class TranslateFormatTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_old = SetTranslateCallback(&FakeTranslate); }
-    void TearDown() override { SetTranslateCallback(m_old); }
-    TranslateCallback m_old = nullptr;
+    void SetUp() override { m_old = ProgramContext().Bind<ITranslator>(&m_translator); }
+    void TearDown() override { ProgramContext().Bind<ITranslator>(m_old); }
+    CTranslateFunction m_translator{&FakeTranslate};
+    ITranslator* m_old = nullptr;
 };
 
 } // namespace

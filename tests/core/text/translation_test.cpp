@@ -153,7 +153,7 @@ TEST(Translation, LanguageFilesLoadInNameOrderAndBecomeTheCallback)
 
     CStringArray none;
     EXPECT_EQ(LoadLanguageFiles(none, open), 0);
-    SetTranslateCallback(nullptr);
+    ProgramContext().Bind<ITranslator>(nullptr);
     Translations().Clear();
 }
 
@@ -217,7 +217,7 @@ TEST(ProgramFiles, LanguageAndConsoleFilesComeFromTheFileSystem)
     EXPECT_EQ(ExecuteConsoleLine("@Missing.con", 0), 0);
 
     console.ClearOutput();
-    SetTranslateCallback(nullptr);
+    ProgramContext().Bind<ITranslator>(nullptr);
     Translations().Clear();
     files.Reset();
 }

@@ -358,7 +358,7 @@ TEST(ObjectDisplayName, PlatoonsAndCommandablesByNameBuildingsByTheirProduct)
     objtest::FakeServices services;
     services.AddRecord(0x30000, "Factory", "");
     services.AddRecord(0x30001, "Tower", "");
-    const TranslateCallback previous = SetTranslateCallback([](CRefWString& out, const char* key) {
+    CTranslateFunction translator([](CRefWString& out, const char* key) {
         if (std::string(key) == "translateTower") {
             out = CRefWString(u"Gun tower");
             return 1;
@@ -366,6 +366,7 @@ TEST(ObjectDisplayName, PlatoonsAndCommandablesByNameBuildingsByTheirProduct)
         out.Empty();
         return 0;
     });
+    ITranslator* const previous = ProgramContext().Bind<ITranslator>(&translator);
     CFakePanelQueries queries;
     ProgramContext().Bind<IPanelObjectQueries>(&queries);
     TRefPtr<CPanelObject> copula = TRefPtr<CPanelObject>::Adopt(new CPanelObject);
@@ -381,7 +382,7 @@ TEST(ObjectDisplayName, PlatoonsAndCommandablesByNameBuildingsByTheirProduct)
     EXPECT_EQ(std::u16string(GetObjectDisplayName(platoon.Get()).View()), u"Alpha");
     EXPECT_TRUE(GetObjectDisplayName(nullptr).IsEmpty());
     ProgramContext().Bind<IPanelObjectQueries>(nullptr);
-    SetTranslateCallback(previous);
+    ProgramContext().Bind<ITranslator>(previous);
 }
 
 } // namespace command_panel_test

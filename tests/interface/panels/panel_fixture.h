@@ -11,6 +11,7 @@
 // standard tooltip width of 50), 19 tooltips, 20 animated buttons, 41/42 page buttons, 52 names,
 // 68/69 bars, 85 separator (2 wide), 100 grid cell (24 x 24), 150-159 command pictures (24 x 24).
 
+#include "core/text/translate_callback.h"
 #include "interface/controller/options/interface_options.h"
 #include "interface/panels/bottom_panel.h"
 #include "interface/panels/panel_console_variables.h"
@@ -42,7 +43,7 @@ protected:
         if (FindCommandInfo(5) == nullptr)
             BuildCommandInfoTable();
         consoleSaved = PanelConsoleVariables();
-        previousTranslate = SetTranslateCallback(&TestTranslate);
+        previousTranslate = ProgramContext().Bind<ITranslator>(&translator);
         SetPanelTexts();
         ProgramContext().Bind<IPanelObjectQueries>(&queries);
         ProgramContext().Bind<IPanelController>(&controller);
@@ -64,7 +65,7 @@ protected:
         ProgramContext().Bind<IPanelController>(nullptr);
         PanelOptions() = optionsSaved;
         ProgramContext().Bind<IShortcutKeys>(nullptr);
-        SetTranslateCallback(previousTranslate);
+        ProgramContext().Bind<ITranslator>(previousTranslate);
         PanelConsoleVariables() = consoleSaved;
     }
 
@@ -138,7 +139,8 @@ protected:
     std::vector<TRefPtr<CPanelObject>> objects;
     TRefPtr<CBottomPanel> panel;
     SPanelConsoleVariables consoleSaved;
-    TranslateCallback previousTranslate = nullptr;
+    CTranslateFunction translator{&TestTranslate};
+    ITranslator* previousTranslate = nullptr;
 };
 
 } // namespace panelfixture

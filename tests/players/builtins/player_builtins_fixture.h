@@ -78,7 +78,7 @@ protected:
     void SetUp() override
     {
         PlayersTest::SetUp();
-        SetMissionManagerHandles(&handles);
+        ProgramContext().Bind<CGuestHandles>(&handles);
         m_previousPrinter = ProgramContext().Bind<IScreenTextPrinter>(&printed);
         ProgramContext().Bind<IPlayerScriptHost>(&host);
     }
@@ -86,7 +86,7 @@ protected:
     {
         ProgramContext().Bind<IPlayerScriptHost>(nullptr);
         ProgramContext().Bind<IScreenTextPrinter>(m_previousPrinter);
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
         PlayersTest::TearDown();
     }
 

@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         PlayersTest::SetUp();
-        SetMissionManagerHandles(&handles);
+        ProgramContext().Bind<CGuestHandles>(&handles);
         EnterWorld(0, 0, 0, 64, 64);
         // Players 0 and 1 are human, 2 and 3 computer players.
         for (int i = 0; i < 4; ++i) {
@@ -43,7 +43,7 @@ protected:
     void TearDown() override
     {
         GameRecord().interface = nullptr;
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
         PlayersTest::TearDown();
     }
     uint32_t Handle(int player)

@@ -48,7 +48,7 @@ protected:
     {
         PlayersTest::SetUp();
         m_previousPrinter = ProgramContext().Bind<IScreenTextPrinter>(&screen);
-        SetMissionManagerHandles(&handles);
+        ProgramContext().Bind<CGuestHandles>(&handles);
         BindMissionScripts(true);
         files.AddBuilt("Scripts\\Campaigns\\Mission.qso", "mission_calls");
     }
@@ -59,7 +59,7 @@ protected:
             m_module->Release();
         ScriptModuleCache().Free();
         BindMissionScripts(false);
-        SetMissionManagerHandles(nullptr);
+        ProgramContext().Bind<CGuestHandles>(nullptr);
         ProgramContext().Bind<IScreenTextPrinter>(m_previousPrinter);
         PlayersTest::TearDown();
     }

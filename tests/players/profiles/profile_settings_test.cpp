@@ -114,7 +114,7 @@ TEST_F(ProfileSettingsTest, SchemesByType)
 
 TEST_F(ProfileSettingsTest, SavesFoldersByCampaign)
 {
-    SetTranslateCallback(&TranslateLookup);
+    ProgramContext().Bind<ITranslator>(&TranslationTableLookup());
     testsupport::COwnedStream language(LanguageFile({{"translateSavesDirectorySkirmish", "Skirmish"},
                                                      {"translateSavesDirectoryNetwork", "Network"},
                                                      {"translateSavesMoon", "Moon Saves"}}));
@@ -140,7 +140,7 @@ TEST_F(ProfileSettingsTest, SavesFoldersByCampaign)
     profiles.Current().folder = "Players\\NoSlash";
     profiles.GetSavesFolder(&mode, 0);
     EXPECT_STREQ(mode.GetText(), "Players\\NoSlash\\Skirmish\\");
-    SetTranslateCallback(nullptr);
+    ProgramContext().Bind<ITranslator>(nullptr);
 }
 
 TEST_F(ProfileSettingsTest, CampaignListsIgnoreCaseAndOnWins)

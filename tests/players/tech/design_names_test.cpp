@@ -51,11 +51,11 @@ protected:
         m_services.AddRecord(kLaser, "Laser", "");
         m_services.AddRecord(kShells, "Shells", "");
         m_services.AddRecord(kNoText, "Plain", "");
-        SetTranslateCallback(&TranslateLookup);
+        ProgramContext().Bind<ITranslator>(&TranslationTableLookup());
     }
     ~DesignNamesTest() override
     {
-        SetTranslateCallback(nullptr);
+        ProgramContext().Bind<ITranslator>(nullptr);
         Translations().Clear();
     }
 

@@ -376,12 +376,13 @@ TEST_F(TextBuiltinsTest, TheSampleMissionWritesItsBriefingAndGoals)
     CScriptModule* module = LoadScriptModule("Scripts\\Campaigns\\TrainingMission.qso");
     ASSERT_NE(module, nullptr);
 
-    const TranslateCallback previous = SetTranslateCallback(&BracketedKey);
+    CTranslateFunction bracketed(&BracketedKey);
+    ITranslator* const previous = ProgramContext().Bind<ITranslator>(&bracketed);
     auto* world = new CWorld(nullptr, module);
     module->Release();
     ASSERT_EQ(world->NewLand(16, 16, 0, 0), 1);
     ASSERT_EQ(AddWorld(world, 0, 0), 1);
-    SetTranslateCallback(previous);
+    ProgramContext().Bind<ITranslator>(previous);
 
     CMissionScript& mission = MissionOf(world);
     ASSERT_EQ(mission.Briefings().GetCount(), 2);

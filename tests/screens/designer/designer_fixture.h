@@ -136,7 +136,7 @@ protected:
         optionsSaved = PanelOptions();
         consoleSaved = PanelConsoleVariables();
         PanelOptions().showDescriptionsAsTooltips = 0;
-        previousTranslate = SetTranslateCallback(&Translate);
+        previousTranslate = ProgramContext().Bind<ITranslator>(&translator);
         Texts() = {
             {"translateRover", u"Rover"},
             {"translateFortress", u"Fortress"},
@@ -197,7 +197,7 @@ protected:
         controller->Release();
         GameSessionFlags() = 0;
         ProgramContext().Bind<IInterfaceHost>(nullptr);
-        SetTranslateCallback(previousTranslate);
+        ProgramContext().Bind<ITranslator>(previousTranslate);
         PanelOptions() = optionsSaved;
         PanelConsoleVariables() = consoleSaved;
         CPlayerTech::SetDesignNamer(nullptr);
@@ -338,7 +338,8 @@ protected:
     std::vector<TRefPtr<playertest::RecordingActive>> bare;
     SPanelOptions optionsSaved;
     SPanelConsoleVariables consoleSaved;
-    TranslateCallback previousTranslate = nullptr;
+    CTranslateFunction translator{&Translate};
+    ITranslator* previousTranslate = nullptr;
 };
 
 } // namespace designertest

@@ -168,10 +168,11 @@ int TestTranslate(CRefWString& out, const char* key)
 
 class DesignerFiguresTest : public ::testing::Test {
 protected:
-    void SetUp() override { previous = SetTranslateCallback(&TestTranslate); }
-    void TearDown() override { SetTranslateCallback(previous); }
+    void SetUp() override { previous = ProgramContext().Bind<ITranslator>(&translator); }
+    void TearDown() override { ProgramContext().Bind<ITranslator>(previous); }
     static std::u16string Text(const CRefWString& text) { return std::u16string(text.View()); }
-    TranslateCallback previous = nullptr;
+    CTranslateFunction translator{&TestTranslate};
+    ITranslator* previous = nullptr;
 };
 
 TEST_F(DesignerFiguresTest, TheBlocksLeaveOutWhatDoesNotApply)

@@ -2,6 +2,7 @@
 // with their marks and lines, what others write quoted so that it cannot act as markup, the
 // ignore list and the input line's local commands, the chat's 100 lines, the counts, the
 // fastest-server search, and the entry points around a lobby game.
+#include "core/text/translate_callback.h"
 #include "core/text/translate_format.h"
 #include "core/text/translation.h"
 #include "tests/screens/lobby/lobby_fixture.h"
@@ -142,7 +143,7 @@ TEST_F(LobbyClientEventsTest, TheCountsFollowTheStatistics)
 // shows as it is without entering the table.
 TEST(LobbyServerTextTest, AServerKeyIsNeverAFormat)
 {
-    const TranslateCallback previous = SetTranslateCallback(&TranslateLookup);
+    ITranslator* const previous = ProgramContext().Bind<ITranslator>(&TranslationTableLookup());
     controlsfixture::LoadTranslation("translateBNErrorAccountExists", u"The account %s exists.");
     CRefWString out;
     FormatServerText(out, "translateBNErrorAccountExists", u"%s%n");
@@ -151,7 +152,7 @@ TEST(LobbyServerTextTest, AServerKeyIsNeverAFormat)
     EXPECT_EQ(out.GetText(), std::u16string(u"%s%n%x unknown"));
     EXPECT_EQ(HasTranslation("%s%n%x unknown"), 0);
     Translations().Clear();
-    SetTranslateCallback(previous);
+    ProgramContext().Bind<ITranslator>(previous);
 }
 
 TEST_F(LobbyClientEventsTest, TheFirstCandidateToAnswerBecomesCurrent)

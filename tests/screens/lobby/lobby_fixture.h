@@ -98,7 +98,7 @@ protected:
     void SetUp() override
     {
         ControlsTest::SetUp();
-        m_previousCallback = SetTranslateCallback(&TranslateLookup);
+        m_previousCallback = ProgramContext().Bind<ITranslator>(&TranslationTableLookup());
         ProgramContext().Bind<CLobbyScreens>(&screens);
         screens.SetCurrent(screens.MakeClient());
     }
@@ -113,7 +113,7 @@ protected:
         screens.ReleaseRetired();
         ProgramContext().Bind<CLobbyScreens>(nullptr);
         Translations().Clear();
-        SetTranslateCallback(m_previousCallback);
+        ProgramContext().Bind<ITranslator>(m_previousCallback);
         ControlsTest::TearDown();
     }
     CGameLobbyClient& Client() { return *screens.Current(); }
@@ -144,7 +144,7 @@ protected:
     CLobbyScreens screens{service, &host};
 
 private:
-    TranslateCallback m_previousCallback = nullptr;
+    ITranslator* m_previousCallback = nullptr;
 };
 
 } // namespace lobbytest

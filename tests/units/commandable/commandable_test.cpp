@@ -433,7 +433,7 @@ class FlyToTest : public CommandableTest {
 protected:
     void SetUp() override
     {
-        previous = SetTranslateCallback(&Translation);
+        previous = ProgramContext().Bind<ITranslator>(&translator);
         player = new CPlayer;
         // World 0: the unit's own; 1 the main base; 2 a mission; 3 a further base that units may
         // not reach from world 0.
@@ -458,7 +458,7 @@ protected:
         unit->SetOwner(nullptr);
         player->Release();
         MissionManager().State().availableWorlds = 15;
-        SetTranslateCallback(previous);
+        ProgramContext().Bind<ITranslator>(previous);
     }
     static int Translation(CRefWString& out, const char* key)
     {
@@ -486,7 +486,8 @@ protected:
     }
 
     static inline const char16_t* description = u"Fly to <%0>.";
-    TranslateCallback previous = nullptr;
+    CTranslateFunction translator{&Translation};
+    ITranslator* previous = nullptr;
     CPlayer* player = nullptr;
     std::unique_ptr<CWorld> worlds[4];
     CUnit* unit = nullptr;

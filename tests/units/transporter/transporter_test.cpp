@@ -402,7 +402,8 @@ TEST_F(TransporterTest, AMoveOrderToAnotherWorldTakesTheTransporterOut)
     airport->AddRef();
     there->activeTransportAirport = airport;
 
-    const TranslateCallback previous = SetTranslateCallback(&TranslateForTest);
+    CTranslateFunction translator(&TranslateForTest);
+    ITranslator* const previous = ProgramContext().Bind<ITranslator>(&translator);
     struct SCase {
         const char16_t* translation;
         const char16_t* shown;
@@ -417,7 +418,7 @@ TEST_F(TransporterTest, AMoveOrderToAnotherWorldTakesTheTransporterOut)
         ASSERT_TRUE(t->MakeWorldCommand(&entry, 1));
         EXPECT_EQ(std::u16string(entry.valueHint.GetText()), std::u16string(c.shown));
     }
-    SetTranslateCallback(previous);
+    ProgramContext().Bind<ITranslator>(previous);
     EXPECT_EQ(entry.command, CTransporter::kMoveToMainBase);
     EXPECT_EQ(entry.value, 1);
     EXPECT_EQ(entry.valueData, 134);

@@ -228,10 +228,13 @@ TEST_F(PlayerCommandsTest, QuietComputerPlayersAndSpecialCampaignsAnnounceNothin
     CWorldPlayer* computer = players[1]->GetWorldPlayer(0);
     ASSERT_NE(computer, nullptr);
     computer->aiPlayer = new CRefPersistent;
-    static uint32_t s_word = 0;
-    SetAIOptionReader([](CRefPersistent&) { return s_word; });
+    struct SWordReader final : IAIOptionReader {
+        uint32_t word = 0;
+        uint32_t OptionWord(CRefPersistent&) override { return word; }
+    } reader;
+    ProgramContext().Bind<IAIOptionReader>(&reader);
     for (uint32_t word : {0u, 1u}) {
-        s_word = word;
+        reader.word = word;
         host.lines.clear();
         g.AnnounceDiplomacyChange(0, 1, 4);
         EXPECT_EQ(host.lines.size(), size_t(word)) << "option word " << word;
@@ -243,7 +246,7 @@ TEST_F(PlayerCommandsTest, QuietComputerPlayersAndSpecialCampaignsAnnounceNothin
         EXPECT_TRUE(host.lines.empty()) << tag;
     }
     GameRecord().campaignTag = -1;
-    SetAIOptionReader(nullptr);
+    ProgramContext().Bind<IAIOptionReader>(nullptr);
     computer->aiPlayer->Release();
     computer->aiPlayer = nullptr;
 }
