@@ -58,7 +58,8 @@ SChatRoster CurrentChatRoster()
             roster.neutralMask = player->neutralMask;
         }
         roster.canReceive[n] = player->playerType != kComputerPlayer && InGame(*player);
-        roster.colour[n] = InterfaceHost().SideColourValue(player->GetSideColor());
+        // Opaque: the side colours are kept without alpha, and the label's colour tag takes all 32 bits.
+        roster.colour[n] = InterfaceHost().SideColourValue(player->GetSideColor()) | 0xFF000000u;
         roster.name[n] = player->GetName();
     }
     roster.voice = OrderSession().VoiceChatActive();

@@ -94,7 +94,8 @@ int CNetSessionLink::LocalGamePlayer()
 uint32_t CNetSessionLink::PlayerColour(int gamePlayer)
 {
     const CPlayer* player = GetPlayerSlot(gamePlayer);
-    return InterfaceHost().SideColourValue(player != nullptr ? player->GetSideColor() : gamePlayer);
+    // Opaque: the side colours are kept without alpha, and a colour tag takes all 32 bits.
+    return InterfaceHost().SideColourValue(player != nullptr ? player->GetSideColor() : gamePlayer) | 0xFF000000u;
 }
 
 CRefWString CNetSessionLink::PlayerName(int gamePlayer)

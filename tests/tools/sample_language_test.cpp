@@ -35,4 +35,15 @@ TEST(SampleLanguageTest, EnglishFileHoldsEveryKeyOfItsSource)
     EXPECT_EQ(std::u16string(text.View()), u"Unknown command");
 }
 
+// A colour tag is read only with all eight digits of its ARGB value: a text that writes one must
+// write all eight, or its colour is lost and the tag shows as text.
+TEST(SampleLanguageTest, ColourTagsOfTheTextsWriteAllEightDigits)
+{
+    std::ifstream source(std::string(TORVANE_SOURCE_DIR) + "/content/language/English.txt");
+    std::string line;
+    while (std::getline(source, line))
+        for (size_t at = line.find("<0x%"); at != std::string::npos; at = line.find("<0x%", at + 1))
+            EXPECT_TRUE(line.compare(at, 7, "<0x%08X") == 0 || line.compare(at, 7, "<0x%08x") == 0) << line;
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 
 #include "tests/interface/order_path_fixture.h"
 
+#include "interface/layout/chat_addressee.h"
 #include "interface/session/net_session_link.h"
 #include "net/net_session.h"
 #include "support/memory_network.h"
@@ -88,6 +89,10 @@ TEST_F(NetSessionLinkTest, TheLinkAnswersForTheSession)
     EXPECT_TRUE(link.IsHandOverCandidate(1)) << "another human player of the game";
     EXPECT_FALSE(link.IsHandOverCandidate(0)) << "the local player";
     EXPECT_FALSE(link.IsHandOverCandidate(9)) << "no player";
+    // The side colours are kept without alpha; the colour tags of the waiting text and of the
+    // chat's addressee take all 32 bits, so a colour without alpha would draw the name unseen.
+    EXPECT_EQ(link.PlayerColour(0), 0xFF000100u + uint32_t(GetPlayerSlot(0)->GetSideColor()));
+    EXPECT_EQ(CurrentChatRoster().colour[0], link.PlayerColour(0));
     link.RemoveSlotPlayer(slot);
     EXPECT_EQ(link.HostPlayerIndex(), -1) << "the game dropped the player";
 }
