@@ -680,8 +680,18 @@ private:
     // shared plan, the shared route limiter) allows no search now.
     int SearchRoute(int tileX, int tileY, int layer);
     int32_t AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep);
+    // A search gave no move: the unit on a passage tile asks its entrance, any other keeps its
+    // heading (NoStep).
+    int32_t WithoutRouteStep(int tileX, int tileY, int layer);
     // The dock's answer as a route step: a committed direction, a wait, or NoStep; NotDocked
     // when the unit has no dock.
     int32_t FollowDock(int tileX, int tileY, int layer);
+    // The unit on (tileX, tileY) asks the tunnel entrance whose passage tile is (entryX, entryY)
+    // to take it: the first step it is led (or a wait) when taken, Blocked when refused for now,
+    // NotDocked when no entrance stands there.
+    int32_t EnterPassage(int entryX, int entryY, int tileX, int tileY, int layer);
+    int32_t ObeyDock(CGameObject* dock, int32_t answer, int tileX, int tileY, int layer);
+    // Out of a tunnel: the unit takes up the command it was carrying out.
+    void ResumeAfterPassage();
     void WithdrawWayRequest();
 };

@@ -2,9 +2,18 @@
 // tile. While the unit has a dock, each step of its route is the dock's DockStep answer instead
 // of its own route: a direction to step in, a wait, "you are out" (the dock has given the unit its
 // next order and lets it go) or a stop.
+//
+// A route that leads through a tunnel ends on the entrance's passage tile: there the unit asks the
+// entrance to take it (EnterPassage), is led in, waits on the entry tile to be taken off the map,
+// and comes out of the other end, which puts it down and leads it out. Once out it takes up the
+// command it was carrying out, so that it goes on to where it was sent; a unit sent into the
+// entrance itself is sent on by the entrance.
 
 #include "units/unit.h"
 
+#include "objects/commands/command.h"
+#include "objects/commands/command_numbers.h"
+#include "objects_special/tunnel_entrance.h"
 #include "units/movement/directions.h"
 #include "units/unit_services.h"
 #include "world/tiles/tile_planes.h"
@@ -35,6 +44,8 @@ void Hold(T*& slot, T* object)
 
 void CUnit::PutOnMap(const SMapPosition& position, const SDirection& orientation, int report, int registerId)
 {
+    // Whatever took the unit in is done with it: the dock that puts it down leads it out.
+    Hold(m_dock, static_cast<CGameObject*>(nullptr));
     PlaceAtExit(position, orientation.heading, registerId, 1);
     // A unit a delivery sets down (a finished unit flown in to its owner's airport) joins its
     // owner's unit list here, as one that was delivered: before that it was in no list, and its
@@ -70,7 +81,34 @@ int32_t CUnit::FollowDock(int tileX, int tileY, int layer)
     CGameObject* dock = m_dock;
     dock->AddRef();
     const int32_t answer = static_cast<CMapObject*>(dock)->DockStep(this, 0, 0);
+    const int32_t result = ObeyDock(dock, answer, tileX, tileY, layer);
     dock->Release();
+    return result;
+}
+
+int32_t CUnit::EnterPassage(int entryX, int entryY, int tileX, int tileY, int layer)
+{
+    if (!IsPlaneTile(entryX, entryY))
+        return RouteResult::NotDocked;
+    CTunnelEntrance* entrance = FindTunnelEntrance(entryX, entryY, layer, nullptr);
+    if (entrance == nullptr)
+        return RouteResult::NotDocked;
+    entrance->AddRef();
+    const int32_t answer = entrance->DockStep(this, tileX, tileY);
+    int32_t result = RouteResult::Blocked;
+    if ((answer >= 0 && answer < 8) || answer == kDockWaitForBuilding || entrance->GetCarried() == this) {
+        // Taken (or the door opens for it): the entrance leads it from here.
+        Hold(m_dock, static_cast<CGameObject*>(entrance));
+        SetFlagBits(UnitFlag::Guided);
+        result = ObeyDock(entrance, answer, tileX, tileY, layer);
+    }
+    // Refused (another unit passes, or one comes the other way): the unit waits its turn.
+    entrance->Release();
+    return result;
+}
+
+int32_t CUnit::ObeyDock(CGameObject* dock, int32_t answer, int tileX, int tileY, int layer)
+{
     if (answer >= 0 && answer < 8) {
         const STileDirection& step = TileDirection(int(answer));
         const int nx = tileX + step.dx;
@@ -91,8 +129,27 @@ int32_t CUnit::FollowDock(int tileX, int tileY, int layer)
     // Keep waiting: the unit settles on its tile first (a step that ends stops its motion).
     if (answer == kDockKeepWaiting)
         return RouteResult::NoStep;
+    auto* entrance = dynamic_cast<CTunnelEntrance*>(dock);
+    // Taken in at a tunnel's entry: the unit waits there, still led, until the entrance takes it
+    // off the map.
+    if (answer != kDockOut && entrance != nullptr && entrance->GetCarried() == this)
+        return -kDockWaitTicks;
     // Out or stopped: the dock has let the unit go; an order it was given takes over.
     if (answer != kDockOut && m_dock != nullptr)
         OnLeftDock(m_dock, 0);
+    if (answer == kDockOut && entrance != nullptr)
+        ResumeAfterPassage();
     return RouteResult::NoStep;
+}
+
+void CUnit::ResumeAfterPassage()
+{
+    // The command it was carrying out when its route led it into the tunnel. An enter command has
+    // brought it where it was sent: the entrance sends it on to the tile in front of the exit.
+    CCommand* command = GetRunningCommand();
+    if (command == nullptr || command->GetNumber() == CommandNumber::Enter)
+        return;
+    command->AddRef();
+    ExecuteCommand(command);
+    command->Release();
 }

@@ -276,10 +276,8 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
             search = false;
             if (!SearchRoute(tileX, tileY, layer))
                 return RouteResult::SearchesExhausted;
-            if (RouteSteps::Count(m.routeSteps) == 0) {
-                m.routeSteps = uint64_t(DirectionNearHeading(m_direction.heading));
-                return RouteResult::NoStep;
-            }
+            if (RouteSteps::Count(m.routeSteps) == 0)
+                return WithoutRouteStep(tileX, tileY, layer);
         }
         const int d = RouteSteps::Direction(m.routeSteps, 0);
         const STileDirection& step = TileDirection(d);
@@ -335,12 +333,24 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
             SetTileLayer(TileMark::Free, nx, ny, layer, 0);
         if (!searched)
             return RouteResult::SearchesExhausted;
-        if (RouteSteps::Count(m.routeSteps) == 0) {
-            m.routeSteps = uint64_t(DirectionNearHeading(m_direction.heading));
-            return RouteResult::NoStep;
-        }
+        if (RouteSteps::Count(m.routeSteps) == 0)
+            return WithoutRouteStep(tileX, tileY, layer);
     }
     return AfterBlockedPasses(tileX, tileY, layer, afterStep);
+}
+
+int32_t CUnit::WithoutRouteStep(int tileX, int tileY, int layer)
+{
+    SUnitMotion& m = m_motion;
+    // The route's word without moves but final: the unit stands on the passage tile it must use
+    // next, and asks the entrance there to take it.
+    if ((m.routeSteps & RouteSteps::Complete) != 0 && Field(tileX, tileY, layer) == TileMark::Guide) {
+        const int32_t entered = EnterPassage(tileX, tileY, tileX, tileY, layer);
+        if (entered != RouteResult::NotDocked)
+            return entered;
+    }
+    m.routeSteps = uint64_t(DirectionNearHeading(m_direction.heading));
+    return RouteResult::NoStep;
 }
 
 int32_t CUnit::AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep)
@@ -370,9 +380,12 @@ int32_t CUnit::AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep
         }
     }
 
-    // A guiding object would lead the unit on from here; none answers in this world.
-    if (field == TileMark::Guide && count == 1)
-        return RouteResult::NoGuide;
+    // The route's last step leads onto a passage tile: the tunnel entrance there leads the unit
+    // on (or keeps it waiting); no other guiding object answers here.
+    if (field == TileMark::Guide && count == 1) {
+        const int32_t entered = EnterPassage(nx, ny, tileX, tileY, layer);
+        return entered != RouteResult::NotDocked ? entered : RouteResult::NoGuide;
+    }
 
     const uint64_t queued = m.routeSteps;
     m.routeSteps = WithoutCount(m.routeSteps);

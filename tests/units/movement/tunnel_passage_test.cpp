@@ -1,0 +1,253 @@
+// Units whose route leads through a tunnel: a unit sent from the surface to a tile of the tunnel
+// level walks to the entrance, is taken in, comes out of the end below and goes on to where it was
+// sent, and back the other way; a unit whose tunnel loses its far end does not go round in
+// circles.
+#include "tests/units/route_fixture.h"
+
+#include "objects_special/object_passages.h"
+#include "objects_special/tunnel_entrance.h"
+#include "world/path/path_passages.h"
+#include "world/path/path_tiles.h"
+#include "world/path/unit_route.h"
+
+namespace {
+
+using namespace unittest;
+
+constexpr int32_t kTunnelType = 0x30000; // record 0 only: the ends are placed one by one
+constexpr int kEndX = 20, kEndY = 20;
+
+// Orders reach the whole land of 64 x 64 tiles.
+class WholeLand : public CSightWorld {
+public:
+    bool GetWorldCells(CWorldPlayer*, SCellRect* out) override
+    {
+        *out = {0, 0, 16, 16};
+        return true;
+    }
+};
+
+class TunnelPassageTest : public RouteTest {
+protected:
+    void SetUp() override
+    {
+        RouteTest::SetUp();
+        m_previousLand = ProgramContext().Bind<CSightWorld>(&m_land);
+        m_previousPassages = ProgramContext().Bind<IPathPassages>(&ObjectPassages());
+        // The ends: entry on their own tile, exit one tile east (the way the entry lane leads).
+        objtest::FakeMesh& mesh = m_services.AddMesh("tunnel");
+        mesh.slots[46] = SMapOffset{0, 0, 0};
+        mesh.slots[47] = SMapOffset{256, 0, 0};
+        m_services.AddRecord(kTunnelType, "entrance", "tunnel", int32_t(CTunnelEntrance::kClassId))
+            .numbers[PassiveValue::Flags] = int32_t(CTunnelEntrance::kEntranceFlag);
+        // A tunnel running north and south under the entrance.
+        for (int y = 8; y < 44; ++y)
+            for (int x = 18; x < 23; ++x)
+                Tile(x, y) |= 0xF00u | TileWord::kTunnel;
+        m_top = PlaceEnd(0);
+        m_below = PlaceEnd(1);
+        ASSERT_EQ(m_top->GetPartner(), m_below);
+        Rebuild();
+        RebuildPathSectors(*m_world, {0, 0, kSize, kSize}, 1);
+        m_mover = LoadSampleMoveScript();
+    }
+    void TearDown() override
+    {
+        for (CTunnelEntrance* end : {m_top, m_below})
+            if (end != nullptr && end->HasFlags(ObjectFlag::Placed))
+                end->OnStage(0);
+        for (CTunnelEntrance* end : {m_top, m_below})
+            if (end != nullptr)
+                end->Release();
+        if (m_mover != nullptr)
+            m_mover->Release();
+        FileSystem().Unregister("Move.qso");
+        ClearPathSectors({0, 0, kPlaneSize, kPlaneSize}, 1);
+        ProgramContext().Bind<IPathPassages>(m_previousPassages);
+        ProgramContext().Bind<CSightWorld>(m_previousLand);
+        RouteTest::TearDown();
+    }
+
+    CTunnelEntrance* PlaceEnd(int layer)
+    {
+        auto* end = new CTunnelEntrance;
+        EXPECT_EQ(end->InitFromTemplate(kTunnelType), 1);
+        EXPECT_EQ(end->SetCellPosition(kEndX, kEndY, layer, 64, 1), 1);
+        return end; // the test keeps its reference, the cells theirs
+    }
+
+    // A sample unit script that carries out a move command by moving to its tile (built under a
+    // key the fixture's scripts do not take).
+    CScriptModule* LoadSampleMoveScript()
+    {
+        const auto path = std::filesystem::path(TORVANE_BUILD_DIR) / "data/Scripts/Units/ArmedGroundA.qso";
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_GT(file.size(), 20u) << path;
+        m_scriptDir.Write("Move.qso", file);
+        FileSystem().RegisterPath(m_scriptDir.Path().string().c_str(), "Move.qso");
+        const SKey16 unitKey = MakeUnitScriptKey(0, 0);
+        FileKey key{};
+        std::copy(std::begin(unitKey.bytes), std::end(unitKey.bytes), key.begin());
+        return LoadScriptModuleByKey(key);
+    }
+
+    // A unit at rest on the tile, sent by a move command.
+    CUnit* Send(int x, int y, int layer, int toX, int toY, int toLayer)
+    {
+        CUnit* unit = MakeUnit();
+        unit->SetScriptModule(m_mover);
+        EXPECT_EQ(unit->PlaceOnTile(x, y, layer, 0, 1, 0), 1);
+        CCommand* move = Command(7, {uint8_t(toX), uint8_t(toY), uint8_t(toLayer)});
+        unit->ReceiveCommand(move);
+        move->Release();
+        return unit;
+    }
+
+    // Ticks the unit (while it is on the map) and both ends as the world does, until the unit has
+    // stood idle for a while or `limit` ticks pass; the ticks taken.
+    template <class FTick>
+    int Run(CUnit* unit, int limit, FTick&& onTick)
+    {
+        int idle = 0;
+        int ticks = 0;
+        for (; ticks < limit && idle < 40; ++ticks) {
+            AdvanceMoveLimiters();
+            if (unit->HasFlags(ObjectFlag::Placed))
+                unit->Tick(0);
+            for (CTunnelEntrance* end : {m_top, m_below})
+                if (end->HasFlags(ObjectFlag::Placed))
+                    end->Tick(0);
+            onTick(ticks);
+            const bool resting = unit->HasFlags(ObjectFlag::Placed) && unit->GetState() == CommandableState::Idle;
+            idle = resting ? idle + 1 : 0;
+        }
+        return ticks;
+    }
+    int Run(CUnit* unit, int limit)
+    {
+        return Run(unit, limit, [](int) {});
+    }
+
+    static void ExpectAt(CUnit* unit, int x, int y, int layer)
+    {
+        EXPECT_EQ(unit->GetPosition().TileX(), x);
+        EXPECT_EQ(unit->GetPosition().TileY(), y);
+        EXPECT_EQ(unit->GetPosition().Layer(), layer);
+        EXPECT_EQ(unit->GetState(), CommandableState::Idle);
+        EXPECT_EQ(Mark(x, y, layer), TileMark::Idle) << "it stands there";
+    }
+
+    CTunnelEntrance* m_top = nullptr;
+    CTunnelEntrance* m_below = nullptr;
+    CScriptModule* m_mover = nullptr;
+    testsupport::TempDir m_scriptDir;
+    IPathPassages* m_previousPassages = nullptr;
+    WholeLand m_land;
+    CSightWorld* m_previousLand = nullptr;
+};
+
+// Down and back up: each way the unit is taken off the map once and put down at the other end,
+// goes on to the tile it was sent to, and leaves the passage tiles to the entrances.
+TEST_F(TunnelPassageTest, AUnitSentThroughTheTunnelEndsWhereItWasSent)
+{
+    struct SCase {
+        int fromX, fromY, fromLayer, toX, toY, toLayer;
+    };
+    const SCase cases[] = {
+        {20, 12, 1, 9, 30, 0}, // from the tunnel's north end up to the surface
+        {6, 26, 0, 20, 38, 1}, // from the surface down to the tunnel's south end
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.toLayer == 1 ? "down" : "up");
+        CUnit* unit = Send(c.fromX, c.fromY, c.fromLayer, c.toX, c.toY, c.toLayer);
+        int passages = 0;
+        int layerBefore = c.fromLayer;
+        const int ticks = Run(unit, 3000, [&](int) {
+            passages += unit->GetPosition().Layer() != layerBefore;
+            layerBefore = unit->GetPosition().Layer();
+        });
+        EXPECT_LT(ticks, 3000);
+        EXPECT_EQ(passages, 1) << "taken through once";
+        ExpectAt(unit, c.toX, c.toY, c.toLayer);
+        EXPECT_EQ(unit->GetDock(), nullptr);
+        EXPECT_FALSE(unit->HasFlags(UnitFlag::Guided));
+        for (CTunnelEntrance* end : {m_top, m_below}) {
+            EXPECT_EQ(end->GetTunnelState(), CTunnelEntrance::kIdle);
+            EXPECT_EQ(end->GetCarried(), nullptr);
+            EXPECT_EQ(Mark(kEndX, kEndY, end->GetPosition().Layer()), TileMark::Guide) << "the passage tile stays held";
+        }
+        unit->OnStage(0);
+    }
+}
+
+// Two units sent down at once pass one after the other: the second waits while the entrance is
+// busy with the first and then follows it.
+TEST_F(TunnelPassageTest, UnitsPassOneAtATime)
+{
+    CUnit* first = Send(6, 20, 0, 19, 36, 1);
+    CUnit* second = Send(6, 22, 0, 21, 36, 1);
+    int carriedAtOnce = 0;
+    for (int ticks = 0; ticks < 4000; ++ticks) {
+        AdvanceMoveLimiters();
+        for (CUnit* unit : {first, second})
+            if (unit->HasFlags(ObjectFlag::Placed))
+                unit->Tick(0);
+        for (CTunnelEntrance* end : {m_top, m_below})
+            end->Tick(0);
+        carriedAtOnce = std::max(carriedAtOnce, int(m_top->GetCarried() != nullptr) + int(m_below->GetCarried() != nullptr));
+        const bool done = first->GetPosition().Layer() == 1 && second->GetPosition().Layer() == 1 &&
+                          first->GetState() == CommandableState::Idle && second->GetState() == CommandableState::Idle;
+        if (done)
+            break;
+    }
+    EXPECT_EQ(carriedAtOnce, 1);
+    ExpectAt(first, 19, 36, 1);
+    ExpectAt(second, 21, 36, 1);
+}
+
+// The far end goes before the unit gets there, or once the entrance has taken the unit: the unit
+// does not keep heading for the passage. Before, the route no longer leads down and the unit stops
+// on the surface; once taken, it comes back out where it went in and stops on the surface.
+TEST_F(TunnelPassageTest, AUnitWhoseFarEndIsGoneComesToRest)
+{
+    for (bool inside : {false, true}) {
+        SCOPED_TRACE(inside ? "gone while inside" : "gone before");
+        if (inside) {
+            // A fresh pair in place of what the last case left.
+            m_top->OnStage(0);
+            m_top->Release();
+            m_below->Release();
+            m_top = PlaceEnd(0);
+            m_below = PlaceEnd(1);
+            ASSERT_EQ(m_top->GetPartner(), m_below);
+            Rebuild();
+            RebuildPathSectors(*m_world, {0, 0, kSize, kSize}, 1);
+        } else {
+            m_below->OnStage(0);
+            RebuildPathSectors(*m_world, {0, 0, kSize, kSize}, 1);
+        }
+        CUnit* unit = Send(6, 26, 0, 20, 38, 1);
+        bool removed = !inside;
+        const int ticks = Run(unit, 3000, [&](int) {
+            if (!removed && m_top->GetCarried() == unit) {
+                m_below->OnStage(0);
+                RebuildPathSectors(*m_world, {0, 0, kSize, kSize}, 1);
+                removed = true;
+            }
+        });
+        EXPECT_TRUE(removed);
+        EXPECT_LT(ticks, 3000) << "it comes to rest";
+        EXPECT_EQ(unit->GetPosition().Layer(), 0);
+        EXPECT_TRUE(unit->HasFlags(ObjectFlag::Placed));
+        EXPECT_EQ(unit->GetState(), CommandableState::Idle);
+        EXPECT_EQ(m_top->GetCarried(), nullptr);
+        // At rest it stays at rest: no search every tick.
+        const int searchedBefore = int(TilesSearched());
+        Run(unit, 200);
+        EXPECT_EQ(int(TilesSearched()), searchedBefore);
+        unit->OnStage(0);
+    }
+}
+
+} // namespace
