@@ -691,7 +691,5 @@ private:
     // NotDocked when no entrance stands there.
     int32_t EnterPassage(int entryX, int entryY, int tileX, int tileY, int layer);
     int32_t ObeyDock(CGameObject* dock, int32_t answer, int tileX, int tileY, int layer);
-    // Out of a tunnel: the unit takes up the command it was carrying out.
-    void ResumeAfterPassage();
     void WithdrawWayRequest();
 };

@@ -5,14 +5,12 @@
 //
 // A route that leads through a tunnel ends on the entrance's passage tile: there the unit asks the
 // entrance to take it (EnterPassage), is led in, waits on the entry tile to be taken off the map,
-// and comes out of the other end, which puts it down and leads it out. Once out it takes up the
-// command it was carrying out, so that it goes on to where it was sent; a unit sent into the
-// entrance itself is sent on by the entrance.
+// and comes out of the other end, which puts it down and leads it out. It keeps its target all the
+// way, so that once out it goes on to where it was sent; a unit sent into the entrance itself ends
+// at the exit (or is sent on by the entrance).
 
 #include "units/unit.h"
 
-#include "objects/commands/command.h"
-#include "objects/commands/command_numbers.h"
 #include "objects_special/tunnel_entrance.h"
 #include "units/movement/directions.h"
 #include "units/unit_services.h"
@@ -44,9 +42,12 @@ void Hold(T*& slot, T* object)
 
 void CUnit::PutOnMap(const SMapPosition& position, const SDirection& orientation, int report, int registerId)
 {
-    // Whatever took the unit in is done with it: the dock that puts it down leads it out.
-    Hold(m_dock, static_cast<CGameObject*>(nullptr));
-    PlaceAtExit(position, orientation.heading, registerId, 1);
+    // A unit that a tunnel took in comes out of its other end, which leads it from here; it keeps
+    // its target, which lies beyond the tunnel. Whatever else took it in is done with it.
+    auto* from = dynamic_cast<CTunnelEntrance*>(m_dock);
+    CTunnelEntrance* to = from != nullptr ? from->GetPartner() : nullptr;
+    Hold(m_dock, static_cast<CGameObject*>(to));
+    PlaceAtExit(position, orientation.heading, registerId, to == nullptr ? 1 : 0);
     // A unit a delivery sets down (a finished unit flown in to its owner's airport) joins its
     // owner's unit list here, as one that was delivered: before that it was in no list, and its
     // owner (its computer player, its mission script) would never learn of it.
@@ -60,8 +61,23 @@ void CUnit::PutOnMap(const SMapPosition& position, const SDirection& orientation
 void CUnit::LeaveToward(CGameObject* dock, const SMapPosition& point)
 {
     Hold(m_dock, dock);
-    m_motion.targetTileX = uint8_t(point.TileX());
-    m_motion.targetTileY = uint8_t(point.TileY());
+    // Out of a tunnel the unit goes on to its target; one sent into the entrance itself (its
+    // target the entrance's tile on the other level) ends at the exit.
+    SUnitMotion& m = m_motion;
+    const bool tunnel = dynamic_cast<CTunnelEntrance*>(dock) != nullptr;
+    bool toEntrance = false;
+    if (tunnel) {
+        const SMapPosition& end = dock->GetPosition();
+        toEntrance = m.targetTileX == end.TileX() && m.targetTileY == end.TileY() &&
+                     ((m.targetMode & TargetMode::TargetLayer) != 0) != (end.Layer() != 0);
+    }
+    if (!tunnel || toEntrance) {
+        m.targetTileX = uint8_t(point.TileX());
+        m.targetTileY = uint8_t(point.TileY());
+        if (tunnel)
+            m.targetMode = uint16_t((m.targetMode & ~TargetMode::TargetLayer) |
+                                    (point.Layer() != 0 ? TargetMode::TargetLayer : 0));
+    }
     SetFlagBits(UnitFlag::Guided);
     SetMoveState(UnitState::Moving);
 }
@@ -137,19 +153,5 @@ int32_t CUnit::ObeyDock(CGameObject* dock, int32_t answer, int tileX, int tileY,
     // Out or stopped: the dock has let the unit go; an order it was given takes over.
     if (answer != kDockOut && m_dock != nullptr)
         OnLeftDock(m_dock, 0);
-    if (answer == kDockOut && entrance != nullptr)
-        ResumeAfterPassage();
     return RouteResult::NoStep;
-}
-
-void CUnit::ResumeAfterPassage()
-{
-    // The command it was carrying out when its route led it into the tunnel. An enter command has
-    // brought it where it was sent: the entrance sends it on to the tile in front of the exit.
-    CCommand* command = GetRunningCommand();
-    if (command == nullptr || command->GetNumber() == CommandNumber::Enter)
-        return;
-    command->AddRef();
-    ExecuteCommand(command);
-    command->Release();
 }

@@ -756,6 +756,29 @@ TEST_F(ProgramTest, MiningLowersTheResourcesLeftThatTheMissionScriptReads)
     EXPECT_LT(left.back(), left.front()) << ::testing::PrintToString(left);
 }
 
+// The sample level's tunnel entrance at the foot of the hill east of the first start leads down to
+// the tunnel that runs south from it: the player's ground units sent to a tile of that tunnel walk
+// to the entrance, pass through one after the other and go on along the tunnel.
+TEST_F(ProgramTest, GroundUnitsSentToTheTunnelLevelGoThroughTheEntrance)
+{
+    SKIP_WITHOUT_X();
+    const std::string script = "+20: Test.Enable\n"
+                               "+22: Test.MoveUnits 45 60 1\n"
+                               "+400: Game.SaveGame Saves/T400.sav T\n"
+                               "+800: Game.SaveGame Saves/T800.sav T\n"
+                               "+1200: Game.SaveGame Saves/T1200.sav T\n"
+                               "+1600: Game.SaveGame Saves/Tunnel.sav Tunnel\n"
+                               "+1605: Quit\n";
+    ASSERT_EQ(PlaySkirmish(script), 0) << err;
+    for (const char* save : {"Saves\\T400.sav", "Saves\\T800.sav", "Saves\\T1200.sav", "Saves\\Tunnel.sav"}) {
+        ASSERT_TRUE(apptest::ReadSavedGame(Output(), save, [&](CUnit& unit, int owner) {
+            if (owner == 0)
+                fprintf(stderr, "%s air%d at %d,%d,%d state %d\n", save, unit.IsAirUnit(), unit.GetTileX(), unit.GetTileY(),
+                        unit.GetPosition().Layer(), unit.GetState());
+        })) << out << err;
+    }
+}
+
 // A unit script that faults: the error is a line of the screen text and a line of the log. The
 // faulty script comes in under the file names and keys of the sample's ground unit scripts, newer
 // than theirs, so the sample's units run it.

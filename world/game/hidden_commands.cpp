@@ -332,17 +332,18 @@ int32_t SetPaceDivisor(int which)
 int32_t SetPaceDivisorATen() { return SetPaceDivisor(kPaceDivisorA); }
 int32_t SetPaceDivisorBTen() { return SetPaceDivisor(kPaceDivisorB); }
 
-// "x y": the local player's units in its world are sent to the tile, each given the move
-// command 7 as the group move hands it to them.
+// "x y [layer]": the local player's units in its world are sent to the tile (on the surface
+// unless the layer is 1, the tunnel level), each given the move command 7 as the group move
+// hands it to them.
 int32_t MoveLocalUnits(const char* text)
 {
     CWorldPlayer* local = LocalWorldPlayer();
     CWorld* world = local != nullptr ? PlayerObjects::Get().GetWorld(local) : nullptr;
-    int x = 0, y = 0;
-    if (world == nullptr || text == nullptr || std::sscanf(text, "%d %d", &x, &y) != 2)
+    int x = 0, y = 0, layer = 0;
+    if (world == nullptr || text == nullptr || std::sscanf(text, "%d %d %d", &x, &y, &layer) < 2)
         return 0;
     const STileRect& r = world->rect;
-    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom)
+    if (x < r.left || x >= r.right || y < r.top || y >= r.bottom || layer < 0 || layer > 1)
         return 0;
     std::vector<TRefPtr<CGameObject>> units;
     ForEachLiveInRect(r, [&](CGameObject& object) {
@@ -352,6 +353,7 @@ int32_t MoveLocalUnits(const char* text)
     auto* command = new CCommand(CommandNumber::Move);
     command->m_bytes[0] = uint8_t(x);
     command->m_bytes[1] = uint8_t(y);
+    command->m_bytes[2] = uint8_t(layer);
     for (const TRefPtr<CGameObject>& unit : units)
         static_cast<CActive*>(unit.Get())->ReceiveCommand(command);
     command->Release();

@@ -148,18 +148,23 @@ protected:
 };
 
 // Down and back up: each way the unit is taken off the map once and put down at the other end,
-// goes on to the tile it was sent to, and leaves the passage tiles to the entrances.
+// goes on to the tile it was sent to, and leaves the passage tiles to the entrances. Sent to the
+// entrance itself, it passes through and stays at the other end's exit.
 TEST_F(TunnelPassageTest, AUnitSentThroughTheTunnelEndsWhereItWasSent)
 {
     struct SCase {
+        const char* name;
         int fromX, fromY, fromLayer, toX, toY, toLayer;
+        int endX, endY, endLayer;
     };
     const SCase cases[] = {
-        {20, 12, 1, 9, 30, 0}, // from the tunnel's north end up to the surface
-        {6, 26, 0, 20, 38, 1}, // from the surface down to the tunnel's south end
+        {"down", 6, 26, 0, 20, 38, 1, 20, 38, 1},
+        {"up", 20, 12, 1, 9, 30, 0, 9, 30, 0},
+        // Sent into the entrance itself: it ends at the exit of the other end.
+        {"into the entrance", 6, 26, 0, kEndX, kEndY, 0, kEndX + 1, kEndY, 1},
     };
     for (const SCase& c : cases) {
-        SCOPED_TRACE(c.toLayer == 1 ? "down" : "up");
+        SCOPED_TRACE(c.name);
         CUnit* unit = Send(c.fromX, c.fromY, c.fromLayer, c.toX, c.toY, c.toLayer);
         int passages = 0;
         int layerBefore = c.fromLayer;
@@ -169,7 +174,7 @@ TEST_F(TunnelPassageTest, AUnitSentThroughTheTunnelEndsWhereItWasSent)
         });
         EXPECT_LT(ticks, 3000);
         EXPECT_EQ(passages, 1) << "taken through once";
-        ExpectAt(unit, c.toX, c.toY, c.toLayer);
+        ExpectAt(unit, c.endX, c.endY, c.endLayer);
         EXPECT_EQ(unit->GetDock(), nullptr);
         EXPECT_FALSE(unit->HasFlags(UnitFlag::Guided));
         for (CTunnelEntrance* end : {m_top, m_below}) {
