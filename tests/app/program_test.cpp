@@ -762,21 +762,28 @@ TEST_F(ProgramTest, MiningLowersTheResourcesLeftThatTheMissionScriptReads)
 TEST_F(ProgramTest, GroundUnitsSentToTheTunnelLevelGoThroughTheEntrance)
 {
     SKIP_WITHOUT_X();
+    constexpr int kGoalX = 45, kGoalY = 60;
     const std::string script = "+20: Test.Enable\n"
-                               "+22: Test.MoveUnits 45 60 1\n"
-                               "+400: Game.SaveGame Saves/T400.sav T\n"
-                               "+800: Game.SaveGame Saves/T800.sav T\n"
-                               "+1200: Game.SaveGame Saves/T1200.sav T\n"
+                               "+22: Test.MoveUnits " +
+                               std::to_string(kGoalX) + " " + std::to_string(kGoalY) +
+                               " 1\n"
                                "+1600: Game.SaveGame Saves/Tunnel.sav Tunnel\n"
                                "+1605: Quit\n";
     ASSERT_EQ(PlaySkirmish(script), 0) << err;
-    for (const char* save : {"Saves\\T400.sav", "Saves\\T800.sav", "Saves\\T1200.sav", "Saves\\Tunnel.sav"}) {
-        ASSERT_TRUE(apptest::ReadSavedGame(Output(), save, [&](CUnit& unit, int owner) {
-            if (owner == 0)
-                fprintf(stderr, "%s air%d at %d,%d,%d state %d\n", save, unit.IsAirUnit(), unit.GetTileX(), unit.GetTileY(),
-                        unit.GetPosition().Layer(), unit.GetState());
-        })) << out << err;
-    }
+    int ground = 0;
+    std::vector<std::string> elsewhere;
+    ASSERT_TRUE(apptest::ReadSavedGame(Output(), "Saves\\Tunnel.sav", [&](CUnit& unit, int owner) {
+        if (owner != 0 || unit.IsAirUnit() != 0)
+            return;
+        ++ground;
+        const SMapPosition& at = unit.GetPosition();
+        if (at.Layer() != 1 || std::abs(at.TileX() - kGoalX) > 3 || std::abs(at.TileY() - kGoalY) > 3)
+            elsewhere.push_back(std::to_string(at.TileX()) + "," + std::to_string(at.TileY()) + "," +
+                                std::to_string(at.Layer()));
+    })) << out << err;
+    EXPECT_GE(ground, 5) << "the sample's ground units";
+    EXPECT_TRUE(elsewhere.empty()) << "every ground unit went through to the tunnel tile: "
+                                   << ::testing::PrintToString(elsewhere);
 }
 
 // A unit script that faults: the error is a line of the screen text and a line of the log. The
