@@ -82,11 +82,12 @@ CXProgram::~CXProgram()
 
 bool CXProgram::StartServer()
 {
-    // By default the server resets whenever its last client disconnects, and a client that
-    // connects meanwhile is refused: the tests' xdotool calls come and go while the game (or the
-    // window manager) is still starting, so the server must never reset.
-    std::system(("Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>'" + m_dir.File("display.txt") +
-                 "' >'" + m_dir.File("xvfb.txt") + "' 2>&1 & echo $! >'" + m_dir.File("xvfb.pid") + "'")
+    // -noreset: by default the server resets when its last client leaves, and a client that
+    // connects meanwhile is turned away. A probe such as "xdotool search" run before the window
+    // manager or the game has connected would be that last client, and the manager or the game
+    // would then fail to open the display.
+    std::system(("Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>'" + m_dir.File("display.txt") + "' >'" +
+                 m_dir.File("xvfb.txt") + "' 2>&1 & echo $! >'" + m_dir.File("xvfb.pid") + "'")
                     .c_str());
     const bool numbered = WaitFor(120s, [&] {
         std::string text = testsupport::ReadTextFile(m_dir.File("display.txt"));
