@@ -15,7 +15,7 @@
 #include <cstdint>
 
 struct SPathSearchState {
-    SPathSearchState() = default;
+    SPathSearchState();
     ~SPathSearchState();
     SPathSearchState(const SPathSearchState&) = delete;
     SPathSearchState& operator=(const SPathSearchState&) = delete;
@@ -49,8 +49,6 @@ struct SPathSearchState {
         CPathRegionArray path; // from the plan's start region to its goal region
         uint64_t costsStamp = 0;
         uint32_t graphVersion = 0;
-    // Links closed for a search (CPathRegion::SetLinkClosed) and not yet opened again.
-    int closedLinks = 0;
         uint16_t generation = 0; // of the search that made it
         uint32_t lastUse = 0;    // of the plan clock, for the choice of the slot to overwrite
     };

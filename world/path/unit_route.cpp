@@ -25,6 +25,14 @@ bool HasPassageLink(const CPathRegion* from, const CPathRegion* to)
     return false;
 }
 
+// Empties a mover's region path, keeping its room (lent when the mover was placed): the next plan
+// allocates nothing.
+void EmptyPath(CPathRegionArray& path)
+{
+    if (path.GetCapacity() > 0)
+        path.SetSize(0, -1, 0);
+}
+
 bool AllValid(const CPathRegionArray& path)
 {
     for (const CPathRegion* r : path)
@@ -672,7 +680,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
                       const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path)
 {
     if (x == goalX && y == goalY && layer == goalLayer) {
-        path.RemoveAll();
+        EmptyPath(path);
         return {};
     }
     const int plane = PlaneOfClass(movementClass);
@@ -683,7 +691,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         path.RemoveAt(0);
     // A plan through regions that were rebuilt since is no plan: make a new one.
     if (!AllValid(path))
-        path.RemoveAll();
+        EmptyPath(path);
 
     int n = 0;
     bool viaPassage = false;
@@ -746,7 +754,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
     if (viaPassage) {
         if (n + 1 >= path.GetCount() || !FindPassageTile(wx, wy, path[n], path[n + 1])) {
             // The passage is gone from the map: plan anew next time.
-            path.RemoveAll();
+            EmptyPath(path);
             return {};
         }
         if (wx == x && wy == y && path[n]->Layer() == layer)
@@ -761,7 +769,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         wy = path[2]->y;
         FindCheapTileNear(wx, wy, path[2], occupancyCosts);
         if (wx == x && wy == y && path[2]->Layer() == layer) {
-            path.RemoveAll();
+            EmptyPath(path);
             return {};
         }
     } else {
@@ -772,7 +780,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
             // moved further from the goal could let the next plan lead back.
             AvoidOccupiedWaypoint(wx, wy, path[n], occupancyCosts, DearestOccupancyCost(occupancyCosts));
             if (wx == x && wy == y) {
-                path.RemoveAll();
+                EmptyPath(path);
                 return {};
             }
         }
