@@ -81,6 +81,9 @@ constexpr uint32_t kSharedRouteTilesPerCharge = 512;
 // Make-way requests of units that follow routes are charged to it as well, one request for each
 // kSharedRouteMakeWaysPerCharge units they evaluate.
 constexpr uint32_t kSharedRouteMakeWaysPerCharge = 64;
+// The flow of a place that units refused their own searches head for (world/path/region_flows.h)
+// is charged to it as this many requests: a region search over the whole graph.
+constexpr int kSharedRouteFlowCharge = 64;
 CMoveLimiter& SharedRouteLimiter();
 // A unit refused a route search towards a place that others head for as well (a group given one
 // order) keeps its turn of the route limiter but looks this often whether a shared plan serves it

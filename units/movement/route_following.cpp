@@ -149,7 +149,7 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer)
     // spreads those (a group ordered to one place), not the route limiter.
     const int32_t now = RouteLimiter().Now();
     const bool turnDue = m_routeTurn == now;
-    const bool shared =
+    bool shared =
         !HasFlags(UnitFlag::WithPlatoon) && HasSharedRoutePlan(tileX, tileY, layer, m.targetTileX, m.targetTileY,
                                                                (m.targetMode & TargetMode::TargetLayer) ? 1 : 0,
                                                                GetMovementClass(), kStandardOccupancyCosts);
@@ -163,20 +163,31 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer)
         return 0;
     }
     m_routeTurn = -1;
+    const int targetLayer = (m.targetMode & TargetMode::TargetLayer) ? 1 : 0;
     CMoveLimiter& limiter = shared ? SharedRouteLimiter() : RouteLimiter();
-    if (!(turnDue && m_routeTurnShared == shared ? limiter.RequestOnTurn() : limiter.Request())) {
+    bool allowed = turnDue && m_routeTurnShared == shared ? limiter.RequestOnTurn() : limiter.Request();
+    // Refused its own search towards a place others were refused as well: the flow of that place,
+    // which serves all of them, is made on the shared route limiter (charged as a region search of
+    // the whole graph), and this unit takes its plan from it.
+    const bool inDemand = !allowed && !shared && !HasFlags(UnitFlag::WithPlatoon) &&
+                          NoteRouteDemand(tileX, tileY, layer, m.targetTileX, m.targetTileY, targetLayer,
+                                          GetMovementClass(), kStandardOccupancyCosts);
+    if (inDemand && SharedRouteLimiter().Request()) {
+        const int made = MakeRouteFlow(tileX, tileY, layer, m.targetTileX, m.targetTileY, targetLayer,
+                                       GetMovementClass(), kStandardOccupancyCosts);
+        if (made != 0)
+            SharedRouteLimiter().Charge(kSharedRouteFlowCharge * kSharedRouteShares);
+        allowed = shared = made > 1;
+    }
+    if (!allowed) {
         // A refused search towards a place that others head for as well takes its turn, but
         // comes back now and then before it: the next of their searches makes the region flow
         // that serves them all. The first to be refused its way there looks less often (most such
         // are on their own), but looks: others may follow it.
         m_sharedRouteRefused = shared;
-        m_routeFlowLook = 0;
-        if (!shared && !HasFlags(UnitFlag::WithPlatoon))
-            m_routeFlowLook = NoteRouteDemand(tileX, tileY, layer, m.targetTileX, m.targetTileY,
-                                              (m.targetMode & TargetMode::TargetLayer) ? 1 : 0, GetMovementClass(),
-                                              kStandardOccupancyCosts)
-                                  ? kFlowLookTicks
-                                  : kFirstFlowLookTicks;
+        m_routeFlowLook = shared || HasFlags(UnitFlag::WithPlatoon) ? 0
+                          : inDemand                                 ? kFlowLookTicks
+                                                                     : kFirstFlowLookTicks;
         m.guideSteps = m.routeSteps;
         return 0;
     }

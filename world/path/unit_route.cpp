@@ -894,3 +894,16 @@ bool HasSharedRoutePlan(int x, int y, int layer, int goalX, int goalY, int goalL
     return FindSharedPlan(s, t, occupancyCosts, slot, from, to) ||
            FollowRegionFlow(s, t, occupancyCosts, kSharedPlanRegions, nullptr);
 }
+
+int MakeRouteFlow(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
+                  const uint16_t occupancyCosts[8])
+{
+    const int plane = PlaneOfClass(movementClass);
+    CPathRegion* s = PathRegionAt(x, y, layer, plane);
+    CPathRegion* t = PathRegionAt(goalX, goalY, goalLayer, plane);
+    if (!GoalInDemand(s, t, occupancyCosts))
+        return 0;
+    return MakeFlowInDemand(s, t, occupancyCosts) && FollowRegionFlow(s, t, occupancyCosts, kSharedPlanRegions, nullptr)
+               ? 2
+               : 1;
+}
