@@ -103,6 +103,8 @@ struct SPathSearchState {
         int traces = 0;
     };
     SSharedLabels sharedLabels;
+    // A route's region path while a second search looks for a cheaper way (see unit_route.cpp).
+    CPathRegionArray routeScratch;
     STileRect window{0, 0, 0, 0};
 };
 
