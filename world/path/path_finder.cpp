@@ -138,10 +138,11 @@ struct SLinkPricing {
     // Occupants can part a region, and its representative tile may lie on the other side of them
     // from the mover. A search between tiles looks whether the way from the start tile to its
     // region's representative tile meets occupants; where it does, the links out of the start
-    // region are measured from the start tile. The links into the goal region are measured to the
-    // goal tile whenever it is not the representative tile: which side the way enters a large or
-    // winding goal region from costs as much as the rest of a short plan, and only the few
-    // regions round the goal that the search reaches are measured so.
+    // region are measured from the start tile. Where occupants cost something to pass, the links
+    // into the goal region are measured to the goal tile whenever it is not the representative
+    // tile: which side the way enters a large or winding goal region from costs as much as the
+    // rest of a short plan, and only the few regions round the goal that the search reaches are
+    // measured so.
     const CPathRegion* start = nullptr;
     const CPathRegion* goal = nullptr;
     const SPlanEnds* ends = nullptr;
@@ -160,7 +161,10 @@ struct SLinkPricing {
         }
         if (ends && s && g) {
             startParted = Parted(s, ends->startX, ends->startY);
-            goalParted = ends->goalX != g->x || ends->goalY != g->y;
+            bool priced = false; // an occupant that a mover passes at a cost
+            for (int field = 0; field < 8; ++field)
+                priced |= costs[field] != 0 && costs[field] != 0xFFFF;
+            goalParted = priced && (ends->goalX != g->x || ends->goalY != g->y);
         }
     }
 
