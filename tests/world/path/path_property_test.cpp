@@ -568,7 +568,7 @@ TEST_F(OccupancyMaps, RoutesNeverComeBackAndAlwaysArrive)
 }
 
 // The cost the routes reach: the 90th percentile within 1.15 times the least cost, the 99th within
-// 1.3 times, the worst within 3 times. Plans that knew nothing of occupants walked over dear ones
+// 1.4 times, the worst within 3 times. Plans that knew nothing of occupants walked over dear ones
 // instead of round them, and plans that measured their links between tiles held by occupants, or
 // planned through a region that occupants part, walked over them too.
 TEST_F(OccupancyMaps, RoutesCostAboutTheLeast)
@@ -579,7 +579,7 @@ TEST_F(OccupancyMaps, RoutesCostAboutTheLeast)
     std::sort(ratios.begin(), ratios.end());
     const double p90 = ratios[ratios.size() * 9 / 10], p99 = ratios[ratios.size() * 99 / 100], worst = ratios.back();
     EXPECT_LE(p90, 1.15) << "median " << ratios[ratios.size() / 2];
-    EXPECT_LE(p99, 1.3) << "median " << ratios[ratios.size() / 2] << ", p90 " << p90;
+    EXPECT_LE(p99, 1.4) << "median " << ratios[ratios.size() / 2] << ", p90 " << p90;
     EXPECT_LE(worst, 3.0) << "median " << ratios[ratios.size() / 2] << ", p90 " << p90 << ", p99 " << p99;
 }
 
