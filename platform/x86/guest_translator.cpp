@@ -1151,8 +1151,7 @@ struct CGuestTranslator::SImpl {
         jumpIf(kAbove);
         if (shape.divides) {
             load64(ZYDIS_REGISTER_R11, ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_R8, ZYDIS_REGISTER_R8D, 12);
-            binary(ZYDIS_MNEMONIC_TEST, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_R11);
-            jumpIf(kZero);
+            jumpIf(kZero); // the "or" of the halves tells
         }
         if (shape.remainder) {
             load(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R8D, 20, 4);
@@ -1171,38 +1170,31 @@ struct CGuestTranslator::SImpl {
         }
         const bool isSigned = helper == EGuestHelper::eDivdi3 || helper == EGuestHelper::eModdi3 ||
                               helper == EGuestHelper::eDivmoddi4;
-        if (shape.divides && isSigned) {
-            // Magnitudes divided unsigned; the signs' masks wait on the host stack.
-            load64(ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_EAX, 4);
-            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
-            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_RAX);
-            withImm(ZYDIS_MNEMONIC_SAR, ZYDIS_REGISTER_RDX, 63);
-            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
-            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
-            e.Byte(0x52); // push rdx: the dividend's sign, the remainder's
-            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_R11);
-            withImm(ZYDIS_MNEMONIC_SAR, ZYDIS_REGISTER_RDX, 63);
-            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RDX);
-            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RDX);
-            e.Bytes({0x48, 0x33, 0x14, 0x24}); // xor rdx, [rsp]: the quotient's sign
-            e.Byte(0x52);                      // push rdx
-            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_EDX);
-            auto d = Request(ZYDIS_MNEMONIC_DIV);
-            Reg(d, ZYDIS_REGISTER_R11);
-            e.Encode(d);
-            e.Bytes({0x41, 0x5B}); // pop r11
-            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_R11);
-            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_R11);
-            e.Bytes({0x41, 0x5B}); // pop r11
-            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_R11);
-            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_R11);
-        } else if (shape.divides) {
-            load64(ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_EAX, 4);
-            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
-            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_EDX);
-            auto d = Request(ZYDIS_MNEMONIC_DIV);
-            Reg(d, ZYDIS_REGISTER_R11);
-            e.Encode(d);
+        if (shape.divides) {
+            load64(ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_EAX, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_EDX, 4);
+            if (isSigned) {
+                // The least number over -1 overflows idiv; the body's quotient wraps, remainder 0.
+                withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R11, -1);
+                e.Byte(0x75); // jne to the division
+                uint8_t* divide = e.p;
+                e.Byte(0);
+                e.Bytes({0x48, 0xF7, 0xD8}); // neg rax
+                binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_EDX);
+                e.Byte(0xEB); // jmp over the division
+                uint8_t* over = e.p;
+                e.Byte(0);
+                *divide = uint8_t(e.p - (divide + 1));
+                e.Bytes({0x48, 0x99}); // cqo
+                auto d = Request(ZYDIS_MNEMONIC_IDIV);
+                Reg(d, ZYDIS_REGISTER_R11);
+                e.Encode(d);
+                *over = uint8_t(e.p - (over + 1));
+            } else {
+                binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_EDX);
+                auto d = Request(ZYDIS_MNEMONIC_DIV);
+                Reg(d, ZYDIS_REGISTER_R11);
+                e.Encode(d);
+            }
         } else {
             load(ZYDIS_MNEMONIC_POPCNT, ZYDIS_REGISTER_EAX, 4, 4);
             if (shape.argumentBytes == 8) {
