@@ -82,7 +82,11 @@ CXProgram::~CXProgram()
 
 bool CXProgram::StartServer()
 {
-    std::system(("Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>'" + m_dir.File("display.txt") + "' >'" +
+    // -noreset: by default the server resets when its last client leaves, and a client that
+    // connects meanwhile is turned away. A probe such as "xdotool search" run before the window
+    // manager or the game has connected would be that last client, and the manager or the game
+    // would then fail to open the display.
+    std::system(("Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>'" + m_dir.File("display.txt") + "' >'" +
                  m_dir.File("xvfb.txt") + "' 2>&1 & echo $! >'" + m_dir.File("xvfb.pid") + "'")
                     .c_str());
     return WaitFor(120s, [&] {
