@@ -27,9 +27,9 @@
 // start writes every status flag before it reads one (and the guest cannot write that code), the
 // check is sub r13,n; js to a stop at that instruction instead. Code reached by falling
 // through a conditional jump (the parts of a block after its conditional jumps, a block's fall
-// entry) is charged with the lea alone, as the emulator charges it (GuestFallThroughUnchecked). The indirect entry in front
-// of it checks that R8 holds the block's guest address (the look-up table is indexed by the low
-// 16 bits and only remembers the last block of each index).
+// entry) is charged with the lea alone, as the emulator charges it (GuestFallThroughUnchecked).
+// The indirect entry in front of it checks that R8 holds the block's guest address (the look-up
+// table is indexed by the low 16 bits and only remembers the last block of each index).
 
 #include "platform/x86/guest_translator.h"
 
@@ -894,9 +894,9 @@ struct CGuestTranslator::SImpl {
             Mem(l, ZYDIS_REGISTER_R8, int64_t(int32_t(1u - guest)), 8); // modulo 2^32, as lea r11d
             e.Encode(l);
         }
-        e.Bytes({0x49, 0x87, 0xCB}); // xchg r11, rcx
+        e.Bytes({0x49, 0x87, 0xCB});                // xchg r11, rcx
         e.Bytes({0xE2, uint8_t(miss - (e.p + 2))}); // loop miss
-        e.Bytes({0x49, 0x87, 0xCB}); // xchg r11, rcx
+        e.Bytes({0x49, 0x87, 0xCB});                // xchg r11, rcx
         block.direct = e.p;
         if (helperAt) {
             if (const EGuestHelper helper = helperAt(helperContext, guest); helper != EGuestHelper::eNone) {
@@ -1139,8 +1139,8 @@ struct CGuestTranslator::SImpl {
             e.Encode(r);
         };
         const auto storeRemainder = [&] { // *R8D = RDX unless R8D is 0
-            e.Bytes({0x45, 0x85, 0xC0}); // test r8d, r8d
-            e.Byte(0x74);                // jz over the store
+            e.Bytes({0x45, 0x85, 0xC0});  // test r8d, r8d
+            e.Byte(0x74);                 // jz over the store
             uint8_t* skip = e.p;
             e.Byte(0);
             auto r = Request(ZYDIS_MNEMONIC_MOV);
@@ -1161,7 +1161,7 @@ struct CGuestTranslator::SImpl {
         constexpr int kBelow = 0x2, kZero = 0x4, kAbove = 0x7, kLess = 0xC;
         if (keepFlags) {
             binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RAX);
-            e.Byte(0x9F);               // lahf
+            e.Byte(0x9F);                // lahf
             e.Bytes({0x0F, 0x90, 0xC0}); // seto al
             e.Bytes({0x49, 0x93});       // xchg rax, r11
             e.Bytes({0x41, 0x53});       // push r11
@@ -1191,8 +1191,8 @@ struct CGuestTranslator::SImpl {
             jumpIf(kAbove);
             *none = uint8_t(e.p - (none + 1));
         }
-        const bool isSigned = helper == EGuestHelper::eDivdi3 || helper == EGuestHelper::eModdi3 ||
-                              helper == EGuestHelper::eDivmoddi4;
+        const bool isSigned =
+            helper == EGuestHelper::eDivdi3 || helper == EGuestHelper::eModdi3 || helper == EGuestHelper::eDivmoddi4;
         if (shape.divides) {
             load64(ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_EAX, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_EDX, 4);
             if (isSigned) {
@@ -1247,10 +1247,11 @@ struct CGuestTranslator::SImpl {
 
     // Whether the straight code at `address` writes every status flag before anything reads one,
     // within a few instructions the guest cannot write: the flags there are then dead, and a
-    // helper served on its way there need not keep them. A fault or a budget stop on the way ends
-    // the call, which shows no flags. Shifts and rotations leave the flags alone by a count of 0,
-    // so they count as writing none; a flag an instruction leaves undefined stays live. The code
-    // read is kept in `flagScans`, so that a change to it drops the translation.
+    // helper served on its way there need not keep them, nor a budget check there. A fault or a
+    // budget stop on the way ends the call, which shows no flags. Shifts, rotations and repeated
+    // string instructions leave the flags alone by a count of 0, so they count as writing none; a
+    // flag an instruction leaves undefined stays live. The code read is kept in `flagScans`, so
+    // that a change to it drops the translation.
     bool StatusFlagsDeadAt(uint32_t address)
     {
         constexpr uint32_t kStatus = ZYDIS_CPUFLAG_CF | ZYDIS_CPUFLAG_PF | ZYDIS_CPUFLAG_AF | ZYDIS_CPUFLAG_ZF |
@@ -1265,14 +1266,27 @@ struct CGuestTranslator::SImpl {
             }
             ZydisDecodedInstruction insn;
             ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
-            if (ZYAN_FAILED(ZydisDecoderDecodeFull(&decoder, window.host + eip, ZYDIS_MAX_INSTRUCTION_LENGTH, &insn,
-                                                   ops)) ||
+            if (ZYAN_FAILED(
+                    ZydisDecoderDecodeFull(&decoder, window.host + eip, ZYDIS_MAX_INSTRUCTION_LENGTH, &insn, ops)) ||
                 !insn.cpu_flags || insn.meta.branch_type != ZYDIS_BRANCH_TYPE_NONE ||
-                insn.meta.category == ZYDIS_CATEGORY_INTERRUPT || insn.meta.category == ZYDIS_CATEGORY_SYSTEM ||
                 RefusedGuestInstruction(insn, ops).fault != EGuestFault::eNone)
                 return false;
+            switch (insn.meta.category) {
+            case ZYDIS_CATEGORY_COND_BR:
+            case ZYDIS_CATEGORY_UNCOND_BR:
+            case ZYDIS_CATEGORY_CALL:
+            case ZYDIS_CATEGORY_RET:
+            case ZYDIS_CATEGORY_INTERRUPT:
+            case ZYDIS_CATEGORY_SYSTEM:
+                return false;
+            default:
+                break;
+            }
             if (insn.cpu_flags->tested & live)
                 return false;
+            // Writes that a count of 0 skips.
+            bool counted =
+                (insn.attributes & (ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE | ZYDIS_ATTRIB_HAS_REPNE)) != 0;
             switch (insn.mnemonic) {
             case ZYDIS_MNEMONIC_SHL:
             case ZYDIS_MNEMONIC_SHR:
@@ -1283,11 +1297,14 @@ struct CGuestTranslator::SImpl {
             case ZYDIS_MNEMONIC_RCR:
             case ZYDIS_MNEMONIC_SHLD:
             case ZYDIS_MNEMONIC_SHRD:
+                counted = true;
                 break;
             default:
+                break;
+            }
+            if (!counted) {
                 live &= ~(insn.cpu_flags->modified | insn.cpu_flags->set_0 | insn.cpu_flags->set_1) |
                         insn.cpu_flags->undefined;
-                break;
             }
             eip += insn.length;
         }
