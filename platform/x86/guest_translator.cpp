@@ -7,8 +7,7 @@
 //   R9   the look-up table       R10  63 (the shift that turns the budget's sign into a mask)
 //   R8   target of an indirect transfer, R11 scratch
 // The host stack pointer stays the host's. Guest flags live in the real flags register and no
-// inserted instruction changes them (lea, mov, sarx, xchg and jrcxz only) where guest code may
-// read them.
+// inserted instruction changes them (lea, mov, sarx, xchg and jrcxz only).
 //
 // A direct call of a built-in's thunk does not leave translated code: it calls the gate
 // torvane_guest_host_call, which keeps the guest's registers and flags in the run state, hands
@@ -23,9 +22,7 @@
 //
 // A block starts with its budget charge: lea r13,[r13-n]; sarx r11,r13,r10; mov r11,[r14+r11].
 // When the budget goes negative, r11 is -1 and the load touches the guard page below the run
-// state: the fault ends the call at the block's first instruction. Where the code at a checked
-// start writes every status flag before it reads one (and the guest cannot write that code), the
-// check is sub r13,n; js to a stop at that instruction instead. Code reached by falling
+// state: the fault ends the call at the block's first instruction. Code reached by falling
 // through a conditional jump (the parts of a block after its conditional jumps, a block's fall
 // entry) is charged with the lea alone, as the emulator charges it (GuestFallThroughUnchecked).
 // The indirect entry in front of it checks that R8 holds the block's guest address (the look-up
@@ -905,21 +902,7 @@ struct CGuestTranslator::SImpl {
             }
         }
         // The budget's charge of a part, its lea patched with the part's count when it ends.
-        // The check is a subtraction and a jump to a stop at the part's start where the flags
-        // there are dead, else the lea and the load of the guard page.
-        std::vector<std::pair<uint8_t*, uint32_t>> budgetStops; // the jump's rel32 field, the part
-        struct SCharge {
-            uint8_t* field; // the displacement or immediate to patch
-            bool subtracts;
-        };
-        const auto charge = [&](bool check, uint32_t at) {
-            if (check && StatusFlagsDeadAt(at)) {
-                e.Bytes({0x49, 0x81, 0xED}); // sub r13, imm32
-                uint8_t* field = e.p;
-                e.U32(0x1000000);
-                budgetStops.emplace_back(e.Jump(nullptr, 0x8), at); // js
-                return SCharge{field, true};
-            }
+        const auto charge = [&](bool check) {
             auto l = Request(ZYDIS_MNEMONIC_LEA);
             Reg(l, ZYDIS_REGISTER_R13);
             Mem(l, ZYDIS_REGISTER_R13, -0x1000000, 8); // a 32-bit displacement to patch
@@ -929,14 +912,14 @@ struct CGuestTranslator::SImpl {
                 e.Bytes({0xC4, 0x42, 0xAA, 0xF7, 0xDD}); // sarx r11, r13, r10
                 e.Bytes({0x4F, 0x8B, 0x1C, 0x1E});       // mov r11, [r14 + r11]
             }
-            return SCharge{field, false};
+            return field;
         };
-        const auto patchCharge = [](SCharge c, uint32_t partCount) {
-            const int32_t value = c.subtracts ? int32_t(partCount) : -int32_t(partCount);
-            std::memcpy(c.field, &value, 4);
+        const auto patchCharge = [](uint8_t* field, uint32_t partCount) {
+            const int32_t minus = -int32_t(partCount);
+            std::memcpy(field, &minus, 4);
         };
-        SCharge partCharge = charge(true, guest);
-        uint8_t* firstCharge = partCharge.field;
+        uint8_t* partCharge = charge(true);
+        uint8_t* firstCharge = partCharge;
         uint32_t firstCount = 0;
         uint8_t* body = e.p;
 
@@ -965,10 +948,10 @@ struct CGuestTranslator::SImpl {
             ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
             marks.push_back({uint32_t(e.p - cache), eip});
             if (newPart) {
-                if (partCharge.field == firstCharge)
+                if (partCharge == firstCharge)
                     firstCount = partCount;
                 patchCharge(partCharge, partCount);
-                partCharge = charge(checkedPart, eip);
+                partCharge = charge(checkedPart);
                 partCount = 0;
                 newPart = false;
                 checkedPart = false;
@@ -1045,18 +1028,12 @@ struct CGuestTranslator::SImpl {
             const uint32_t rel = uint32_t(stub - (b.field + 4));
             std::memcpy(b.field, &rel, 4);
         }
-        if (partCharge.field == firstCharge)
+        if (partCharge == firstCharge)
             firstCount = partCount;
         patchCharge(partCharge, partCount);
-        // The stops of the parts whose checks jump.
-        for (const auto& [field, at] : budgetStops) {
-            const uint32_t rel = uint32_t(e.p - (field + 4));
-            std::memcpy(field, &rel, 4);
-            ExitFault(e, at, EGuestFault::eBudgetExceeded, 0);
-        }
         // The fall entry: the first part's charge without its check (nor a helper's service).
         block.fall = e.p;
-        patchCharge(charge(false, guest), firstCount);
+        patchCharge(charge(false), firstCount);
         e.Jump(body);
         if (!e.ok)
             return nullptr;
@@ -1247,11 +1224,11 @@ struct CGuestTranslator::SImpl {
 
     // Whether the straight code at `address` writes every status flag before anything reads one,
     // within a few instructions the guest cannot write: the flags there are then dead, and a
-    // helper served on its way there need not keep them, nor a budget check there. A fault or a
-    // budget stop on the way ends the call, which shows no flags. Shifts, rotations and repeated
-    // string instructions leave the flags alone by a count of 0, so they count as writing none; a
-    // flag an instruction leaves undefined stays live. The code read is kept in `flagScans`, so
-    // that a change to it drops the translation.
+    // helper served on its way there need not keep them. A fault or a budget stop on the way ends
+    // the call, which shows no flags. Shifts, rotations and repeated string instructions leave the
+    // flags alone by a count of 0, so they count as writing none; a flag an instruction leaves
+    // undefined stays live. The code read is kept in `flagScans`, so that a change to it drops the
+    // translation.
     bool StatusFlagsDeadAt(uint32_t address)
     {
         constexpr uint32_t kStatus = ZYDIS_CPUFLAG_CF | ZYDIS_CPUFLAG_PF | ZYDIS_CPUFLAG_AF | ZYDIS_CPUFLAG_ZF |

@@ -10,8 +10,7 @@
 //
 // Guest code is decoded and re-encoded block by block into a code cache; no guest byte runs
 // untranslated. Guest ESP lives in R12 (the host stack stays the host's, for signals); each block
-// first charges its guest instruction count against the budget, without changing guest flags
-// that the code may read.
+// first charges its guest instruction count against the budget, without touching guest flags.
 // Faults inside translated code come back as signals and are mapped to the guest instruction
 // through the table of host code offsets. Only guest_machine.cpp uses this header.
 
