@@ -9,7 +9,8 @@ every build).
 Coordinates are in tiles: x to the east, y to the south (the file stores -y), z up; tile (0, 0)
 of the footprint spans x 0..1 and y 0..1. Each building has one footprint box per tile, the
 approach points (HT1-HT4) before its four sides, the departure points (SM1-SM4) a little further
-out, the two slot-effect points (CH1, CH2) on its roof, the copula offset (IN) at its first tile
+out, the two slot-effect points (CH1, CH2) on its roof, the copula offset (IN) at its first tile,
+the centre of its footprint (CE: the previews turn the building about it, effects aim away from it)
 and, where units enter, the entrance (MV).
 
 A copula has three animations: 1 opens it (its two roof halves slide apart), 2 shows the
@@ -116,6 +117,7 @@ def slots(size, roof, entrance=None, dock=None):
     rows.append("Slot CH1,%s,%s,%s" % (f(0.5), f(-0.5), f(roof)))
     rows.append("Slot CH2,%s,%s,%s" % (f(size - 0.5), f(-(size - 0.5)), f(roof)))
     rows.append("Slot IN,0.5000,-0.5000,0.0000")
+    rows.append("Slot CE,%s,%s,0.0000" % (f(c), f(-c)))
     if entrance:
         x, y = entrance
         rows.append("Slot MV,%s,%s,0.0000,%s,%s,0.0000" % (f(x), f(-y), f(x), f(-(y - 1))))
@@ -213,7 +215,8 @@ def gate():
     p.children.append(door)
     rows = ["Boxes 2", "{", "  Box 0.5000,-0.5000,1.1500,0,0,0,0,0,0,0,0,0",
             "  Box 2.5000,-0.5000,1.1500,0,0,0,0,0,0,0,0,0", "}"]
-    passage = ["Slots 2", "{", "  Slot WT1,1.5000,-0.5000,0.0000", "  Slot IN,0.5000,-0.5000,0.0000", "}"]
+    passage = ["Slots 3", "{", "  Slot WT1,1.5000,-0.5000,0.0000", "  Slot IN,0.5000,-0.5000,0.0000",
+               "  Slot CE,1.5000,-0.5000,0.0000", "}"]
     write("Gate", BUILDING_MATERIALS, p, rows + passage)
 
 
@@ -229,8 +232,9 @@ def silo():
                        "  Translation %d,0.7000,0.0000,0.0000" % (frames // 2),
                        "  Translation %d,0.0000,0.0000,0.0000" % (frames - 1), "}"]
     p.children.append(hatch)
-    launch = ["Slots 2", "{", "  Slot MI1,0.5000,-0.5000,0.4000,0.5000,-0.5000,1.4000", "  Slot IN,0.5000,-0.5000,0.0000",
-              "}"]
+    launch = ["Slots 4", "{", "  Slot BC1,0.5000,-0.5000,0.4000,0.5000,-1.5000,0.4000,180.0000",
+              "  Slot MI1,0.5000,-0.5000,0.4000,0.5000,-0.5000,1.4000", "  Slot IN,0.5000,-0.5000,0.0000",
+              "  Slot CE,0.5000,-0.5000,0.0000", "}"]
     write("Silo", BUILDING_MATERIALS, p, boxes(1, 0.42) + launch)
 
 

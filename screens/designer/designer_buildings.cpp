@@ -168,10 +168,7 @@ void CUnitDesignerDialog::LoadCellPreview(CAnimButton& button, CGameObject& obje
     SPreviewSetting setting;
     const bool found = LoadObjectPreviewMeshes(object, meshes, 1, &setting);
     const SPreviewSetting view = PreviewView(found ? &setting : nullptr);
-    CWorldPlayer* worldPlayer = WorldPlayer();
-    const CPlayer* player = worldPlayer != nullptr ? worldPlayer->GetOwner() : nullptr;
-    button.SetMeshes(meshes.Slots(), player != nullptr ? player->GetSideColor() : 0, view.z, view.x, view.y,
-                     view.alpha, view.beta);
+    button.SetMeshes(meshes.Slots(), SideColour(), view.z, view.x, view.y, view.alpha, view.beta);
     const SPanelConsoleVariables& console = PanelConsoleVariables();
     if (console.animUseConsole != 0)
         button.SetRotation(console.animSpeedAlpha, console.animSpeedBeta, console.animSpeedPhi);

@@ -13,8 +13,6 @@
 #include "interface/panels/preview_meshes.h"
 #include "interface/panels/styled_text.h"
 #include "objects/system/object_services.h"
-#include "players/player.h"
-#include "players/world/world_player.h"
 #include "screens/designer/designer_rules.h"
 #include "ui/controls/anim_button.h"
 #include "ui/text/attached_text.h"
@@ -44,14 +42,6 @@ CRefWString ElementDescription(int32_t ref)
             return out;
     }
     return RecordNameCaption(ref);
-}
-
-int32_t SideColour()
-{
-    CGameInterface* controller = InterfaceController();
-    CWorldPlayer* worldPlayer = controller != nullptr ? controller->GetWorldPlayer() : nullptr;
-    const CPlayer* player = worldPlayer != nullptr ? worldPlayer->GetOwner() : nullptr;
-    return player != nullptr ? player->GetSideColor() : 0;
 }
 
 } // namespace

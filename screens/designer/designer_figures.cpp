@@ -5,7 +5,6 @@
 #include "objects/system/object_services.h"
 #include "interface/panels/panel_console_variables.h"
 #include "interface/panels/preview_meshes.h"
-#include "players/player.h"
 #include "players/tech/player_tech.h"
 #include "players/world/world_player.h"
 #include "screens/designer/designer_rules.h"
@@ -140,10 +139,7 @@ void CUnitDesignerDialog::ShowPreview(const CUnitDesignEntry& entry)
     SPreviewSetting setting;
     const bool found = LoadTypePreviewMeshes(CUnitDesign(entry), meshes, 1, &setting);
     const SPreviewSetting view = PreviewView(found ? &setting : nullptr);
-    CWorldPlayer* worldPlayer = WorldPlayer();
-    const CPlayer* player = worldPlayer != nullptr ? worldPlayer->GetOwner() : nullptr;
-    m_preview->SetMeshes(meshes.Slots(), player != nullptr ? player->GetSideColor() : 0, view.z, view.x, view.y,
-                         view.alpha, view.beta);
+    m_preview->SetMeshes(meshes.Slots(), SideColour(), view.z, view.x, view.y, view.alpha, view.beta);
 }
 
 void CUnitDesignerDialog::ShowEmptyPreview()

@@ -129,6 +129,13 @@ CWorldPlayer* CUnitDesignerDialog::WorldPlayer() const
     return controller != nullptr ? controller->GetWorldPlayer() : nullptr;
 }
 
+int32_t CUnitDesignerDialog::SideColour() const
+{
+    CWorldPlayer* worldPlayer = WorldPlayer();
+    const CPlayer* player = worldPlayer != nullptr ? worldPlayer->GetOwner() : nullptr;
+    return player != nullptr ? player->GetSideColor() : 0;
+}
+
 int CUnitDesignerDialog::Open(int32_t mode, CGameObject* building)
 {
     // A local game that runs pauses while the options ask for it; a session never does.

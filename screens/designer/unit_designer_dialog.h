@@ -337,6 +337,9 @@ public:
     // The technology of the controlled player (null without one).
     CPlayerTech* Tech() const;
     CWorldPlayer* WorldPlayer() const;
+    // The side colour of the controlled player, in which every preview of the dialog is drawn (0
+    // without one).
+    int32_t SideColour() const;
 
 private:
     friend class CDesignTabPanel;

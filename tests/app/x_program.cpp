@@ -89,13 +89,15 @@ bool CXProgram::StartServer()
     std::system(("Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>'" + m_dir.File("display.txt") + "' >'" +
                  m_dir.File("xvfb.txt") + "' 2>&1 & echo $! >'" + m_dir.File("xvfb.pid") + "'")
                     .c_str());
-    return WaitFor(120s, [&] {
+    const bool numbered = WaitFor(120s, [&] {
         std::string text = testsupport::ReadTextFile(m_dir.File("display.txt"));
         if (text.empty() || text.back() != '\n')
             return false;
         m_display = text.substr(0, text.size() - 1);
         return true;
     });
+    // The server tells its number once it listens; it is ready when a client gets an answer.
+    return numbered && WaitFor(120s, [&] { return Shell("xdotool getdisplaygeometry >/dev/null 2>&1") == 0; });
 }
 
 void CXProgram::StartWindowManager()
@@ -103,9 +105,12 @@ void CXProgram::StartWindowManager()
     Shell(std::string(kWindowManager) + " >'" + m_dir.File("wm.txt") + "' 2>&1 & echo $! >'" + m_dir.File("wm.pid") +
           "'");
     // The manager owns the root window's redirection once it has made the window that tells it
-    // is there (its class is the manager's name): a second manager is refused.
-    EXPECT_TRUE(WaitFor(120s, [&] { return !ShellOutput(std::string("xdotool search --class ") + kWindowManager).empty(); }))
-        << testsupport::ReadTextFile(m_dir.File("wm.txt"));
+    // is there (its class is the manager's name): a second manager is refused. It has set up its
+    // screen when the root window tells its number of desktops, which it writes after that.
+    EXPECT_TRUE(WaitFor(120s, [&] {
+        return !ShellOutput(std::string("xdotool search --class ") + kWindowManager).empty() &&
+               Shell("xdotool get_num_desktops >/dev/null 2>&1") == 0;
+    })) << testsupport::ReadTextFile(m_dir.File("wm.txt"));
 }
 
 bool CXProgram::Start(const std::string& arguments, const std::string& environment, const std::string& program)

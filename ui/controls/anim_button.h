@@ -76,6 +76,7 @@ public:
 
     CDialog* GetOverlay() const { return m_overlay; }
     IObjectMesh* GetMesh(int32_t slot) const { return slot >= 0 && slot < 9 ? m_meshes[slot] : nullptr; }
+    int32_t GetViewWord() const { return m_viewWord; }
 
     // The bucket of a key in the attachment table.
     static uint32_t KeyBucket(uint32_t key) { return (key / 16) % kBuckets; }

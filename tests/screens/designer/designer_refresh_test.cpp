@@ -182,6 +182,24 @@ TEST_F(DesignerRefreshTest, ACellTellsItsBuildingsStateInCaptionsOrInItsTooltip)
     EXPECT_EQ(caption(DesignerItem::Building0 + 0x80), u"<none>");
 }
 
+TEST_F(DesignerRefreshTest, EveryPreviewIsDrawnInTheControlledPlayersSideColour)
+{
+    player->sideColour = 0x00A0B0C0;
+    const auto colourOf = [&](CUIElement* element) {
+        auto* button = dynamic_cast<CAnimButton*>(element);
+        return button != nullptr ? button->GetViewWord() : -1;
+    };
+    Open(0);
+    EXPECT_EQ(colourOf(designer->GetItem(DesignerItem::NewDesign)), 0x00A0B0C0) << "the new-design button";
+    ASSERT_GT(designer->GetElementButtonCount(), 0);
+    EXPECT_EQ(colourOf(designer->GetElementButton(0)), 0x00A0B0C0) << "an element";
+    Close();
+    CTower* tower = AddTower();
+    Open(1, tower);
+    EXPECT_EQ(colourOf(designer->GetPreview()), 0x00A0B0C0) << "the design preview";
+    EXPECT_EQ(colourOf(designer->GetBuildingButton(0)), 0x00A0B0C0) << "a building cell";
+}
+
 TEST(BuildingCellStateTest, NoPowerIsToldBeforeDisabled)
 {
     const struct {

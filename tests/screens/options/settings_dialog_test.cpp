@@ -54,13 +54,11 @@ protected:
         GameRecord().state = eGameSingle;
         state.screenWidth = 640;
         state.screenHeight = 480;
-        previousRender = RenderState();
     }
     void TearDown() override
     {
         if (CSettingsDialog* dialog = Dialog())
             dialog->EndDialog(-1);
-        RenderState() = previousRender;
         toolkit.FreeInterfaceStyle();
         toolkitScope.reset();
         OptionsTest::TearDown();
@@ -88,7 +86,6 @@ protected:
     CToolkit toolkit;
     std::unique_ptr<CToolkitScope> toolkitScope;
     CRecordingRenderer renderer;
-    SRenderState previousRender;
 };
 
 TEST_F(SettingsDialogTest, TheEditorHasThreePagesAGameFourAndANetworkGameFive)
