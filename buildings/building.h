@@ -436,6 +436,11 @@ public:
     void LinkDeploySite(CBuilding* building);
     void StartDeployFromMobile(int tileX, int tileY, int upperLayer, int heading);
     void PlaceDeployed(int tileX, int tileY, int upperLayer, int heading);
+    // An airport's second part: made from record 1 of the type for the owner, partnered with this
+    // part both ways, given this part's height as its level altitude and placed at the hook point
+    // of the tile and heading on the layer (taking this part's visibility first with
+    // `shareVisibility`). The part, held by the partner link, or null when none could be made.
+    CBuilding* PlaceSecondPart(int tileX, int tileY, int layer, int heading, bool shareVisibility);
     // 1 when the copula has nothing left to do or has just finished.
     int ProgressConstruction();
     void ClearPiecesUnder(int tileX, int tileY, int layer, int heading);

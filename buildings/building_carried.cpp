@@ -183,20 +183,9 @@ void CBuilding::Land(int tileX, int tileY, int heading)
     if (d.kind == eBuildingSupplyCenter)
         AddSupplyCarrier();
     ClearPiecesUnder(tileX, tileY, 0, heading);
-    if (d.kind == eBuildingAirport && HasTemplateVariants()) {
-        int hookX = tileX, hookY = tileY, hookHeading = heading;
-        GetHookPosition(tileX, tileY, heading, &hookX, &hookY, &hookHeading);
-        const int32_t ref = int32_t((uint32_t(GetTemplateRef()) & 0xFFFF0000u) | 1u);
-        if (CBuilding* part = From(ObjectServices::World().CreateObjectFromTemplate(ref, GetOwner(), 1))) {
-            SetPartner(part);
-            part->SetPartner(this);
-            part->SetLevelAltitude(m_position.z & 0x1FFF);
-            part->SetSeenMask(GetVisibility());
-            part->SetCellPosition(hookX, hookY, 0, hookHeading, 1);
-            part->ClearPiecesUnder(hookX, hookY, 0, hookHeading);
-            part->Release();
-        }
-    }
+    if (d.kind == eBuildingAirport && HasTemplateVariants())
+        if (CBuilding* part = PlaceSecondPart(tileX, tileY, 0, heading, true))
+            part->ClearPiecesUnder(part->GetTileX(), part->GetTileY(), 0, part->GetHeading());
     Release();
 }
 

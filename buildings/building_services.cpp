@@ -5,6 +5,7 @@
 #include "buildings/building.h"
 #include "buildings/copula/copula_orders.h"
 #include "buildings/services/lifter_building_services.h"
+#include "buildings/services/line_building_services.h"
 #include "buildings/services/wall_line_ends.h"
 #include "buildings/placement/placement_rules.h"
 #include "objects/system/class_registry.h"
@@ -285,6 +286,7 @@ void BindBuildingServices(bool bind)
     BindBuilderSiteServices(bind);
     BindLifterBuildingServices(bind);
     BindWallLineEnds(bind);
+    BindLineBuildingServices(bind);
     BindBuildingPlayerBuiltins(bind);
     // The testing command that orders a building from its copula (the console keeps the first
     // registration).

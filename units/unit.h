@@ -652,14 +652,19 @@ private:
     int32_t m_routeTurn = -1;
     // The turn is the shared route limiter's (the refused route would have taken a shared plan).
     bool m_routeTurnShared = false;
-    // The last refused search went towards a place others head for as well (a region flow may
-    // serve it before its turn), and whether it kept the turn held for it. Set and read in one
-    // step, so never saved.
-    bool m_routeAwaitsFlow = false;
+    // The ticks after which a unit refused its search looks whether a shared plan serves it before
+    // its turn (0: it waits for its turn), and whether it kept the turn held for it. Set and read
+    // in one step, so never saved.
+    uint8_t m_routeFlowLook = 0;
     bool m_routeTurnKept = false;
     // The last refused route search would have taken a shared plan (see SearchRoute): its turn is
     // the shared route limiter's. Set and read in one step, so never saved.
     bool m_sharedRouteRefused = false;
+    // Looks in a row at a next tile held by a unit that is on its way (see FollowRoute), and
+    // whether the last decision was such a wait (the unit turns its way meanwhile). Not saved, as
+    // the turns above.
+    uint8_t m_fellowWaits = 0;
+    bool m_waitsForFellow = false;
 
     // --- air movement ---------------------------------------------------------------------------
     // The unit's stand height at the north-west corner point of a tile.

@@ -1,6 +1,7 @@
 #include "world/world.h"
 
 #include "world/terrain/terrain_set.h"
+#include "world/tiles/cell_lists.h"
 #include "world/tiles/tile_planes.h"
 #include "world/world_list.h"
 
@@ -90,6 +91,7 @@ int CWorld::NewLand(int width, int height, int left, int top)
         }
     }
     landModified = 1;
+    ReserveCellLists(r);
     return 1;
 }
 
@@ -134,6 +136,7 @@ int CWorld::RebuildGrids(uint32_t mode, int argument)
                 p.weather[c] = 0;
             }
         }
+        ReserveCellLists(rect);
     }
 
     if (!(mode & kRebuildQuiet)) {

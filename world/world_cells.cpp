@@ -24,8 +24,10 @@ void OwnCell(const CGameObject& object, int& cx, int& cy)
 
 // Lists emptied by objects moving on, kept with their storage for the next cell that gets one:
 // units going from cell to cell then allocate nothing once the lists have grown to the crowds
-// they meet. Spare memory only; which list a cell is given makes no difference to the game.
-constexpr size_t kMostSpareLists = 1024;
+// they meet. A world made or loaded tops them up to a list for each of its cells that has none
+// (ReserveCellLists), so that a crowd spreading into cells no list covered before allocates
+// nothing either. Spare memory only; which list a cell is given makes no difference to the game.
+constexpr size_t kMostSpareLists = size_t(kCellGridSize) * kCellGridSize;
 // A cell's 16 tiles: ground units standing one to a tile fill a list this size without growing
 // it, whichever cell it is handed to next.
 constexpr int32_t kFirstListRoom = 16;
@@ -120,6 +122,22 @@ bool IsSuspendedObject(CGameObject& object, IMapObjectServices& objects)
     if (!IsKind(object.GetClassId(), ClassId::MapObject))
         return false;
     return objects.SuspendedWord(static_cast<CMapObject&>(object)) != 0;
+}
+
+void ReserveCellLists(const STileRect& rect)
+{
+    size_t bare = 0;
+    for (int cy = std::max(rect.top >> 2, 0); cy < std::min((rect.bottom + 3) >> 2, kCellGridSize); ++cy)
+        for (int cx = std::max(rect.left >> 2, 0); cx < std::min((rect.right + 3) >> 2, kCellGridSize); ++cx)
+            bare += Planes().cellObjects[CellIndex(cx, cy)] == nullptr ? 1 : 0;
+    std::vector<CObjectRefArray*>& spare = SpareLists();
+    if (spare.capacity() == 0)
+        spare.reserve(kMostSpareLists);
+    while (spare.size() < bare) {
+        auto* list = new CObjectRefArray();
+        list->SetSize(kFirstListRoom);
+        ReturnCellList(list);
+    }
 }
 
 void DeleteAllCellLists()

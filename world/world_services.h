@@ -246,9 +246,6 @@ public:
     // passes, lets the objects around it settle on the changed ground.
     virtual int RefreshObjectsOnTerrain(CWorld&, const STileRect&, int /*layer*/);
     virtual void RefreshObjectsOnTerrainLate(CWorld&, const STileRect&, int /*layer*/);
-    // A unit read from a mission file that stands on a building of its owner: the building
-    // houses it when it is the building's housed kind and the building has room.
-    virtual void HouseInBuilding(CGameObject& /*unit*/, CMapObject& /*building*/) {}
     // A targeted effect from its pool (one reference for the caller), or null.
     virtual CMapObject* NewTargetedEffect() { return nullptr; }
     virtual void MarkEffectDirty(CMapObject& /*effect*/) {}

@@ -18,6 +18,7 @@
 #include "buildings/copula/copula_frames.h"
 #include "objects/active/active_services.h"
 #include "objects/system/object_creation.h"
+#include "objects/system/object_services.h"
 #include "objects_passive/passive.h"
 #include "players/world/world_player.h"
 #include "world/game/world_slots.h"
@@ -418,18 +419,27 @@ void CBuilding::PlaceDeployed(int tileX, int tileY, int upperLayer, int heading)
     const int layer = upperLayer ? 1 : 0;
     SetCellPosition(tileX, tileY, layer, heading, 1);
     ClearPiecesUnder(tileX, tileY, layer, heading);
-    if (!HasSecondPart(this))
-        return;
+    if (HasSecondPart(this))
+        PlaceSecondPart(tileX, tileY, layer, heading, false);
+}
+
+CBuilding* CBuilding::PlaceSecondPart(int tileX, int tileY, int layer, int heading, bool shareVisibility)
+{
     int hookX = tileX, hookY = tileY, hookHeading = heading;
     GetHookPosition(tileX, tileY, heading, &hookX, &hookY, &hookHeading);
-    CBuilding* part = From(CreateObjectFromTemplate(GetTemplateRef() | 1, GetOwner(), 1));
+    const int32_t ref = int32_t((uint32_t(GetTemplateRef()) & 0xFFFF0000u) | 1u);
+    CBuilding* part = From(ObjectServices::World().CreateObjectFromTemplate(ref, GetOwner(), 1));
     if (part == nullptr)
-        return;
+        return nullptr;
     SetPartner(part);
     part->SetPartner(this);
-    part->SetLevelAltitude(GetPosition().z);
+    part->SetLevelAltitude(m_position.z & 0x1FFF);
+    if (shareVisibility)
+        part->SetSeenMask(GetVisibility());
     part->SetCellPosition(hookX, hookY, layer, hookHeading, 1);
+    // The partner link holds the part from here.
     part->Release();
+    return part;
 }
 
 int CBuilding::ProgressConstruction()

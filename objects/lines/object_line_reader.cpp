@@ -149,11 +149,11 @@ void ApplyState(CGameObject* object, const SLineState& state)
     }
 }
 
-void CompleteIfUnderConstruction(CGameObject* building)
+// An accumulator of a level or editor line starts fully charged.
+void ChargeIfAccumulator(CGameObject* building)
 {
-    constexpr int kUnderConstruction = 2;
-    if (Services().GetBuildingState(building) == kUnderConstruction)
-        Services().SetBuiltPercent(building, 100);
+    if (BuildingKind(building) == LineBuildingKind::Accumulator)
+        Services().SetChargePercent(building, 100);
 }
 
 bool HasPartnerRecord(CGameObject* building)
@@ -293,7 +293,7 @@ void LinkPartnerOnTile(CGameObject* building, int tileX, int tileY, int layer, i
     int partnerX = tileX;
     int partnerY = tileY;
     if ((building->GetTemplateRef() & 0xFFFF) == 0) {
-        if (!services.GetAttachmentTile(building, &partnerX, &partnerY))
+        if (!services.GetAttachmentTile(building, tileX, tileY, heading, &partnerX, &partnerY))
             return;
     } else if (heading < 0 || heading > 255) {
         partnerX = partnerY = 0;
@@ -403,7 +403,7 @@ CGameObject* ReadEditorObjectLine(const char* line)
                 }
             }
         }
-        CompleteIfUnderConstruction(object);
+        ChargeIfAccumulator(object);
     }
     SetSeenByAll(object);
     if (!PlaceOrRelease(object, tileX, tileY, layer, heading))
@@ -491,7 +491,7 @@ CGameObject* ReadMissionObjectLine(const char* line, int skipActive, int* target
     if (building) {
         if (BuildingKind(object) == LineBuildingKind::Paired && HasPartnerRecord(object))
             LinkPartnerOnTile(object, tileX, tileY, layer, heading);
-        CompleteIfUnderConstruction(object);
+        ChargeIfAccumulator(object);
     }
     if (!PlaceOrRelease(object, tileX, tileY, layer, heading))
         return nullptr;

@@ -54,20 +54,27 @@ public:
     // --- buildings ------------------------------------------------------------------------------------
     // The building standing on a tile of a layer, or null.
     virtual CGameObject* FindBuildingAt(int /*tileX*/, int /*tileY*/, int /*layer*/) { return nullptr; }
-    // Whether `building` may attach to `other` (same owner, matching kinds).
+    // Whether the extension `building` (kind 9 or 10) may attach to `other` (same owner, `other`
+    // takes it and has room).
     virtual bool CanAttach(CGameObject* /*building*/, CGameObject* /*other*/) { return false; }
+    // Makes `linked` the base the extension attaches to.
     virtual void SetLinkedBuilding(CGameObject* /*building*/, CGameObject* /*linked*/) {}
     // The object a building of kind 9 or 10 is linked to as its target; null when none.
     virtual CGameObject* GetLinkedTarget(CGameObject* /*building*/) { return nullptr; }
     // Joins a building to matching buildings of its owner on the neighbouring tiles.
     virtual void JoinNeighbours(CGameObject* /*building*/) {}
-    virtual int GetBuildingState(CGameObject* /*building*/) { return 0; }
-    virtual void SetBuiltPercent(CGameObject* /*building*/, int /*percent*/) {}
-    // The tile of the building's attachment point; false when it has none.
-    virtual bool GetAttachmentTile(CGameObject* /*building*/, int* /*tileX*/, int* /*tileY*/) { return false; }
+    // An accumulator's (kind 2) stored charge in percent of its capacity.
+    virtual void SetChargePercent(CGameObject* /*building*/, int /*percent*/) {}
+    // The tile of the attachment point of the building standing (or to stand) at the tile with
+    // the heading; false when it has none.
+    virtual bool GetAttachmentTile(CGameObject* /*building*/, int /*tileX*/, int /*tileY*/, int /*heading*/,
+                                   int* /*outX*/, int* /*outY*/)
+    {
+        return false;
+    }
     // Links two partner buildings in both directions.
     virtual void LinkPartners(CGameObject* /*a*/, CGameObject* /*b*/) {}
-    // Creates, links and places the partner (record 1 of the building's type) of a new building.
+    // Creates, links and places the partner (record 1 of the building's type) of a placed building.
     virtual void CreatePartner(CGameObject* /*building*/) {}
 
     // --- passive map pieces, railroad pieces and trains --------------------------------------------

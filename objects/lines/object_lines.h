@@ -36,7 +36,8 @@ constexpr int SurfaceVariantFlag = 0x40;
 
 // Kinds of buildings the lines treat specially (besides the extension kinds, IsExtensionKind).
 namespace LineBuildingKind {
-constexpr int Paired = 15; // stands with a partner building
+constexpr int Accumulator = 2; // starts fully charged
+constexpr int Paired = 15;     // stands with a partner building
 } // namespace LineBuildingKind
 
 // The placement line "x, y[, heading] Template # parts": places a new object on the current world

@@ -380,7 +380,8 @@ int CUnit::PlanGroundStep()
             const uint64_t steps = HasFlags(UnitFlag::WithPlatoon) ? m.guideSteps : m.routeSteps;
             const bool queued = !HasFlags(UnitFlag::WithPlatoon) || RouteSteps::Count(m.guideSteps) > 0;
             const int first = RouteSteps::Direction(steps, 0);
-            if ((GetFlags() & kWaiting) == 0 && RouteSteps::Count(m.routeSteps) == 0 && queued && first != facing) {
+            if ((GetFlags() & kWaiting) == 0 && (RouteSteps::Count(m.routeSteps) == 0 || m_waitsForFellow) && queued &&
+                first != facing) {
                 plan.kind = EStep::Turn;
                 plan.direction = first;
             } else {
@@ -388,7 +389,8 @@ int CUnit::PlanGroundStep()
                 // A refused search comes back on its turn of the route limiter.
                 plan.pauseTicks = -r;
                 if (r == RouteResult::SearchesExhausted && m_routeTurnKept) {
-                    plan.pauseTicks = std::min<int>(kFlowLookTicks, m_routeTurn - RouteLimiter().Now());
+                    plan.pauseTicks = std::min<int>(m_routeFlowLook > 0 ? m_routeFlowLook : kFlowLookTicks,
+                                                    m_routeTurn - RouteLimiter().Now());
                 } else if (r == RouteResult::SearchesExhausted) {
                     CMoveLimiter& limiter = m_sharedRouteRefused ? SharedRouteLimiter() : RouteLimiter();
                     bool held = false;
@@ -401,8 +403,8 @@ int CUnit::PlanGroundStep()
                         plan.pauseTicks -= (tileX + 3 * tileY) & 15;
                     // One of many going to one place looks for a shared plan now and then
                     // before its turn comes.
-                    if (m_routeAwaitsFlow)
-                        plan.pauseTicks = std::min(plan.pauseTicks, kFlowLookTicks);
+                    if (m_routeFlowLook > 0)
+                        plan.pauseTicks = std::min<int>(plan.pauseTicks, m_routeFlowLook);
                 }
             }
         }

@@ -111,7 +111,7 @@ namespace {
 struct SMoveLimiters {
     CMoveLimiter route{5, 50};
     CMoveLimiter detour{1, 4};
-    CMoveLimiter sharedRoute{kSharedRoutesPerTick, kSharedRoutesPerWindow};
+    CMoveLimiter sharedRoute{kSharedRoutesPerTick * kSharedRouteShares, kSharedRoutesPerWindow * kSharedRouteShares};
 };
 } // namespace
 

@@ -68,20 +68,29 @@ CMoveLimiter& DetourLimiter();
 // one place, world/path/unit_route.h) search no region graph: the route limiter does not count
 // them. They still search tiles, so that many at once are spread over ticks by a limiter of their
 // own, which keeps a tick with thousands of them short: of a group of 5,000 given one order every
-// unit has its route within 40 ticks. A route is charged one request and one more for each
-// kSharedRouteTilesPerCharge tiles its tile searches took (a route through a crowd searches many
-// more tiles than one through open land), so that the limit bounds the work of a tick.
+// unit has its route within 40 ticks. The limiter counts shares of a route's work, kSharedRouteShares
+// to a request: a request takes one share; a route that searched tiles is charged the rest of
+// its request and one request more for each kSharedRouteTilesPerCharge tiles its tile searches
+// took (a route through a crowd searches many more tiles than one through open land), so that the
+// limit bounds the work of a tick. A route traced on the labels of another mover's search (movers
+// of one region on one plan, world/path/unit_route.cpp) searches no tiles and keeps to its share.
+constexpr int kSharedRouteShares = 8;
 constexpr int kSharedRoutesPerTick = 250;
 constexpr int kSharedRoutesPerWindow = 5000;
 constexpr uint32_t kSharedRouteTilesPerCharge = 512;
 // Make-way requests of units that follow routes are charged to it as well, one request for each
 // kSharedRouteMakeWaysPerCharge units they evaluate.
 constexpr uint32_t kSharedRouteMakeWaysPerCharge = 64;
+// The flow of a place that units refused their own searches head for (world/path/region_flows.h)
+// is charged to it as this many requests: a region search over the whole graph.
+constexpr int kSharedRouteFlowCharge = 64;
 CMoveLimiter& SharedRouteLimiter();
 // A unit refused a route search towards a place that others head for as well (a group given one
 // order) keeps its turn of the route limiter but looks this often whether a shared plan serves it
 // before then: the searches of the others make the region flows of that place.
 constexpr int kFlowLookTicks = 2;
+// The first unit refused its way to a place looks less often: most such are on their own.
+constexpr int kFirstFlowLookTicks = 8;
 
 // Both limiters with zeroed counters (a game is initialised).
 void ResetMoveLimiters();

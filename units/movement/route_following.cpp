@@ -69,6 +69,37 @@ int DirectionNearHeading(int heading)
     return kByEighth[((heading + 16) >> 5) & 7];
 }
 
+// A unit whose next tile is held by a ground unit that is on its way somewhere else (a unit of
+// the same group order, moving or still waiting for its route) waits for it and looks again
+// this often, keeping its route: a crowd given one order starts from its rim and flows, each unit
+// following the one ahead, instead of every unit searching again and asking the units ahead to
+// make way. After kMostFellowWaits looks in a row the unit deals with the blocker as with any
+// other (it may be stuck behind one that waits in turn).
+constexpr int kFellowLookTicks = 2;
+constexpr uint8_t kMostFellowWaits = 20;
+
+// Whether the ground unit standing on (x, y) is on its way to a target elsewhere (or about to take
+// up an order), and not towards (fromX, fromY).
+bool IsGoingOn(const CUnit& unit, int x, int y, int layer, int fromX, int fromY)
+{
+    const SUnitMotion& m = unit.Motion();
+    if (unit.IsAirUnit() || unit.HasFlags(UnitFlag::WithPlatoon))
+        return false;
+    // An order given in this tick that the unit takes up on its own turn of the tick.
+    if (unit.GetOrder().command != OrderNumber::None)
+        return true;
+    // A unit at rest has its own tile for its target (one that gave up too).
+    const bool targetLayer = (m.targetMode & TargetMode::TargetLayer) != 0;
+    if (m.targetTileX == x && m.targetTileY == y && targetLayer == (layer != 0))
+        return false;
+    if (RouteSteps::Count(m.routeSteps) > 0) {
+        const STileDirection& next = TileDirection(RouteSteps::Direction(m.routeSteps, 0));
+        if (x + next.dx == fromX && y + next.dy == fromY)
+            return false; // head on
+    }
+    return true;
+}
+
 } // namespace
 
 int32_t CUnit::HandOverWay(int tileX, int tileY, int layer, int afterStep)
@@ -118,32 +149,45 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer)
     // spreads those (a group ordered to one place), not the route limiter.
     const int32_t now = RouteLimiter().Now();
     const bool turnDue = m_routeTurn == now;
-    const bool shared =
+    bool shared =
         !HasFlags(UnitFlag::WithPlatoon) && HasSharedRoutePlan(tileX, tileY, layer, m.targetTileX, m.targetTileY,
                                                                (m.targetMode & TargetMode::TargetLayer) ? 1 : 0,
                                                                GetMovementClass(), kStandardOccupancyCosts);
     m_sharedRouteRefused = false;
-    m_routeAwaitsFlow = false;
     m_routeTurnKept = false;
     if (!shared && !m_routeTurnShared && m_routeTurn > now) {
         // Back before its turn to look for a shared plan (see below), and none yet: the turn held
-        // for it stays.
-        m_routeAwaitsFlow = true;
+        // for it stays, and it looks again as often as before.
         m_routeTurnKept = true;
         m.guideSteps = m.routeSteps;
         return 0;
     }
     m_routeTurn = -1;
+    const int targetLayer = (m.targetMode & TargetMode::TargetLayer) ? 1 : 0;
     CMoveLimiter& limiter = shared ? SharedRouteLimiter() : RouteLimiter();
-    if (!(turnDue && m_routeTurnShared == shared ? limiter.RequestOnTurn() : limiter.Request())) {
+    bool allowed = turnDue && m_routeTurnShared == shared ? limiter.RequestOnTurn() : limiter.Request();
+    // Refused its own search towards a place others were refused as well: the flow of that place,
+    // which serves all of them, is made on the shared route limiter (charged as a region search of
+    // the whole graph), and this unit takes its plan from it.
+    const bool inDemand = !allowed && !shared && !HasFlags(UnitFlag::WithPlatoon) &&
+                          NoteRouteDemand(tileX, tileY, layer, m.targetTileX, m.targetTileY, targetLayer,
+                                          GetMovementClass(), kStandardOccupancyCosts);
+    if (inDemand && SharedRouteLimiter().Request()) {
+        const int made = MakeRouteFlow(tileX, tileY, layer, m.targetTileX, m.targetTileY, targetLayer,
+                                       GetMovementClass(), kStandardOccupancyCosts);
+        if (made != 0)
+            SharedRouteLimiter().Charge(kSharedRouteFlowCharge * kSharedRouteShares);
+        allowed = shared = made > 1;
+    }
+    if (!allowed) {
         // A refused search towards a place that others head for as well takes its turn, but
         // comes back now and then before it: the next of their searches makes the region flow
-        // that serves them all.
+        // that serves them all. The first to be refused its way there looks less often (most such
+        // are on their own), but looks: others may follow it.
         m_sharedRouteRefused = shared;
-        m_routeAwaitsFlow = !shared && !HasFlags(UnitFlag::WithPlatoon) &&
-                            NoteRouteDemand(tileX, tileY, layer, m.targetTileX, m.targetTileY,
-                                            (m.targetMode & TargetMode::TargetLayer) ? 1 : 0, GetMovementClass(),
-                                            kStandardOccupancyCosts);
+        m_routeFlowLook = shared || HasFlags(UnitFlag::WithPlatoon) ? 0
+                          : inDemand                                 ? kFlowLookTicks
+                                                                     : kFirstFlowLookTicks;
         m.guideSteps = m.routeSteps;
         return 0;
     }
@@ -172,8 +216,8 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer)
     const SRouteWord route =
         BuildRoute(tileX, tileY, layer, m.routeTargetTileX, m.routeTargetTileY, m.targetMode & TargetMode::RouteLayer,
                    GetMovementClass(), costs, kStandardOccupancyCosts, m_routeRegions);
-    if (shared)
-        SharedRouteLimiter().Charge(int((TilesSearched() - tilesBefore) / kSharedRouteTilesPerCharge));
+    if (const uint32_t tiles = TilesSearched() - tilesBefore; shared && tiles > 0)
+        SharedRouteLimiter().Charge(kSharedRouteShares - 1 + int(tiles / kSharedRouteTilesPerCharge) * kSharedRouteShares);
     // Bit 58 of the search's word says that the region path changed; in the queue it is the
     // step-aside bit, which a fresh route does not have.
     m.routeSteps = route.value & ~RouteSteps::StepAside;
@@ -185,6 +229,7 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer)
 int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
 {
     SUnitMotion& m = m_motion;
+    m_waitsForFellow = false;
     if (HasFlags(UnitFlag::StepCommitted))
         return RouteSteps::Direction(m.routeSteps, 0);
 
@@ -307,7 +352,18 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
         if (field == TileMark::Free) {
             SetTileLayer(TileMark::Entering, nx, ny, layer, 1);
             SetFlagBits(UnitFlag::StepCommitted);
+            m_fellowWaits = 0;
             return d;
+        }
+        if (field >= TileMark::Entering && field <= TileMark::Busy && !HasFlags(UnitFlag::WithPlatoon)) {
+            const CUnit* other = UnitOn(nx, ny, layer);
+            if (other != nullptr && other != this && m_fellowWaits < kMostFellowWaits &&
+                IsGoingOn(*other, nx, ny, layer, tileX, tileY)) {
+                ++m_fellowWaits;
+                m_waitsForFellow = true;
+                return -kFellowLookTicks;
+            }
+            m_fellowWaits = 0;
         }
         const bool blocked = field == kBlockedDiagonal || (field >= TileMark::Entering && field <= TileMark::Busy);
         if (!blocked || ++blockedPasses > 2)
@@ -384,7 +440,8 @@ int32_t CUnit::AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep
     // units of a crowd given one order ask one after another (see move_limiters.h).
     const uint32_t evaluationsBefore = MakeWayEvaluations();
     const int answer = RequestMakeWay(nx, ny, layer, d, count, queued);
-    SharedRouteLimiter().Charge(int((MakeWayEvaluations() - evaluationsBefore) / kSharedRouteMakeWaysPerCharge));
+    SharedRouteLimiter().Charge(int((MakeWayEvaluations() - evaluationsBefore) / kSharedRouteMakeWaysPerCharge) *
+                                kSharedRouteShares);
     // An accepted request leaves the unit waiting for the way; an answer of 0 would read as a
     // step to the north.
     return answer >= 0 ? RouteResult::WaitForWay : answer;

@@ -35,12 +35,20 @@ constexpr uint32_t kOnTileLayer = UnitFlag::StandsOnLayer | UnitFlag::Airborne;
 // Set when an air unit is put on level 0 with levels 0 and 1 of its tile taken.
 constexpr uint32_t kPutOnLevelZero = 0x100000;
 
+// A ground evaluation asks the units in its way only down to this depth (the less crowded tile
+// search stops there too), and only until the request has evaluated kMostEvaluations units: in a
+// packed crowd every unit has units round it, and one request would otherwise weigh the whole
+// crowd, one recursion level per unit, in a single tick.
+constexpr int kDeepestEvaluation = -5;
+constexpr uint32_t kMostEvaluations = 256;
+
 // The pass number of the last request and the count of uncrowded-tile searches, of the game
 // session (the units' cached passes are the session's too).
 struct SMakeWayState {
     uint16_t pass = 0;
     uint32_t uncrowdedVisits = 0;
-    uint32_t evaluations = 0; // units evaluated by make-way requests (EvaluateMakeWay)
+    uint32_t evaluations = 0;     // units evaluated by make-way requests (EvaluateMakeWay)
+    uint32_t passEvaluations = 0; // `evaluations` when the current pass began
 };
 SMakeWayState& MakeWayState() { return SessionPart<SMakeWayState>(); }
 
@@ -143,6 +151,7 @@ int16_t NextMakeWayPass()
                 });
         pass = 0;
     }
+    MakeWayState().passEvaluations = MakeWayState().evaluations;
     return int16_t(++pass);
 }
 
@@ -309,6 +318,9 @@ int CUnit::EvaluateGroundMakeWay(int depth, uint64_t steps, int rise)
         int32_t entry = direction;
         int cost = EstimateStepTicks(1, &entry);
         if (field != TileMark::Free) {
+            const SMakeWayState& state = MakeWayState();
+            if (depth - 1 < kDeepestEvaluation || state.evaluations - state.passEvaluations >= kMostEvaluations)
+                continue;
             CUnit* other = UnitOnTile(nx, ny, layer);
             const int answer = other != nullptr ? other->EvaluateMakeWay(depth - 1, PopStep(steps), rise) : -1;
             if (answer < 0)

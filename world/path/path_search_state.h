@@ -15,7 +15,7 @@
 #include <cstdint>
 
 struct SPathSearchState {
-    SPathSearchState() = default;
+    SPathSearchState();
     ~SPathSearchState();
     SPathSearchState(const SPathSearchState&) = delete;
     SPathSearchState& operator=(const SPathSearchState&) = delete;
@@ -49,8 +49,6 @@ struct SPathSearchState {
         CPathRegionArray path; // from the plan's start region to its goal region
         uint64_t costsStamp = 0;
         uint32_t graphVersion = 0;
-    // Links closed for a search (CPathRegion::SetLinkClosed) and not yet opened again.
-    int closedLinks = 0;
         uint16_t generation = 0; // of the search that made it
         uint32_t lastUse = 0;    // of the plan clock, for the choice of the slot to overwrite
     };
@@ -90,19 +88,24 @@ struct SPathSearchState {
     // Counts the windows prepared for tile searches (and every other writing of all labels): the
     // labels are those of the last search while it stays the same.
     uint32_t labelUses = 0;
-    // The last whole tile search of a shared plan's window (see unit_route.cpp): movers of one
-    // region on one plan trace their routes on its labels.
+    // The recent whole tile searches of shared plans' windows, with their labels (see
+    // unit_route.cpp): movers of one region on one plan trace their routes on them.
     struct SSharedLabels {
+        static constexpr int kMostTiles = 50 * 50; // a window of three sectors' regions and its ring
         const CPathRegion* regions[3] = {};
-        int n = -1;
+        int n = -1; // -1: none
         int waypointX = 0, waypointY = 0, layer = 0;
         uint64_t costsStamp = 0;
-        uint32_t labelUses = 0;
+        uint32_t labelUses = 0; // the labels of the plane are these while it is current
         uint32_t graphVersion = 0;
+        uint32_t tick = 0; // the game tick of the search
         int stopKey = -1;
         int traces = 0;
+        STileRect window{0, 0, 0, 0};
+        uint16_t labels[kMostTiles];
     };
-    SSharedLabels sharedLabels;
+    static constexpr int kSharedLabelWindows = 128;
+    SSharedLabels sharedLabels[kSharedLabelWindows];
     STileRect window{0, 0, 0, 0};
 };
 

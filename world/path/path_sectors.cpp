@@ -1,6 +1,7 @@
 #include "world/path/path_sectors_local.h"
 
 #include "world/game/game_session.h"
+#include "world/path/path_finder.h"
 #include "world/path/path_passages.h"
 #include "world/path/path_search_state.h"
 #include "world/path/path_scratch.h"
@@ -11,6 +12,13 @@
 #include <algorithm>
 
 using namespace Path;
+
+SPathSearchState::SPathSearchState()
+{
+    // The kept plans have their room from the start: keeping one never allocates in a game step.
+    for (SSharedPlan& plan : sharedPlans)
+        plan.path.Reserve(kRegionPathRoom);
+}
 
 SPathSearchState::~SPathSearchState()
 {

@@ -1,5 +1,6 @@
 #include "world/path/unit_route.h"
 
+#include "world/game/game_record.h"
 #include "world/path/path_finder.h"
 #include "world/path/path_passages.h"
 #include "world/path/path_scratch.h"
@@ -10,6 +11,7 @@
 #include "world/path/region_flows.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 using namespace Path;
@@ -23,6 +25,14 @@ bool HasPassageLink(const CPathRegion* from, const CPathRegion* to)
         if (from->LinkAt(i) == to && (from->LinkWord(i) & CPathRegion::kPassageLink))
             return true;
     return false;
+}
+
+// Empties a mover's region path, keeping its room (lent when the mover was placed): the next plan
+// allocates nothing.
+void EmptyPath(CPathRegionArray& path)
+{
+    if (path.GetCapacity() > 0)
+        path.SetSize(0, -1, 0);
 }
 
 bool AllValid(const CPathRegionArray& path)
@@ -305,11 +315,14 @@ uint16_t SearchTilesWhole(int x, int y, int waypointX, int waypointY, int layer,
 
 // Shared labels. Movers of one region that take one shared plan (a group given one order) search
 // the same window for the same waypoint. The first of them labels the whole window (a search
-// that does not stop at its own tile), and the next ones, while no other search has prepared a
-// window since, trace their routes on those labels: each is the least-cost way from its own tile.
-// The labels see the occupants as the first mover's search saw them, a few movers' steps late; a
-// search serves at most kSharedLabelTraces movers.
+// that does not stop at its own tile), and the next ones trace their routes on those labels: each
+// is the least-cost way from its own tile. The labels of the last kSharedLabelWindows such
+// searches are kept (the movers of a group ask in no order of their regions) and put back into
+// the plane for a trace when another search has used it since. They see the occupants as the
+// first mover's search saw them: they serve for kSharedLabelTicks game ticks and at most
+// kSharedLabelTraces movers.
 constexpr int kSharedLabelTraces = 64;
+constexpr uint32_t kSharedLabelTicks = 10;
 
 uint64_t ClassCostsStamp(const uint16_t classCosts[16], const uint16_t occupancyCosts[8])
 {
@@ -323,13 +336,81 @@ bool SameSharedWindow(const SPathSearchState::SSharedLabels& shared, const CPath
                       int wy, int layer, uint64_t stamp)
 {
     const SPathSearchState& state = PathSearchState();
-    if (shared.n != n || shared.labelUses != state.labelUses || shared.graphVersion != state.graphVersion ||
-        shared.waypointX != wx || shared.waypointY != wy || shared.layer != layer || shared.costsStamp != stamp)
+    if (shared.n != n || shared.graphVersion != state.graphVersion || shared.waypointX != wx ||
+        shared.waypointY != wy || shared.layer != layer || shared.costsStamp != stamp)
         return false;
     for (int k = 0; k <= n; ++k)
         if (shared.regions[k] != path[k])
             return false;
     return true;
+}
+
+// The kept labels of the window of path[0..n] for the waypoint, still serving, or none.
+SPathSearchState::SSharedLabels* FindSharedLabels(const CPathRegionArray& path, int n, int wx, int wy, int layer,
+                                                  uint64_t stamp)
+{
+    SPathSearchState& state = PathSearchState();
+    const uint32_t now = GameRecord().tickCount;
+    for (SPathSearchState::SSharedLabels& shared : state.sharedLabels)
+        if (shared.traces < kSharedLabelTraces && now - shared.tick < kSharedLabelTicks &&
+            SameSharedWindow(shared, path, n, wx, wy, layer, stamp))
+            return &shared;
+    return nullptr;
+}
+
+// Makes the kept labels those of the plane again (when another search has used it since).
+void RestoreSharedLabels(SPathSearchState::SSharedLabels& shared)
+{
+    SPathSearchState& state = PathSearchState();
+    if (shared.labelUses == state.labelUses)
+        return;
+    const STileRect& w = shared.window;
+    const int width = w.right - w.left;
+    for (int y = w.top; y < w.bottom; ++y)
+        std::copy_n(&shared.labels[(y - w.top) * width], width, &state.labels[y * kPlaneSize + w.left]);
+    state.window = w;
+    shared.labelUses = ++state.labelUses;
+}
+
+// Keeps the labels of the whole search just made, in place of the oldest kept ones.
+void KeepSharedLabels(const CPathRegionArray& path, int n, int wx, int wy, int layer, uint64_t stamp, int stopKey)
+{
+    SPathSearchState& state = PathSearchState();
+    const STileRect& w = state.window;
+    const int width = w.right - w.left, height = w.bottom - w.top;
+    if (width <= 0 || height <= 0 || width * height > SPathSearchState::SSharedLabels::kMostTiles)
+        return;
+    // The slot of the same window, else the one that serves least: none, one of another graph, or
+    // the oldest (the first of equally old).
+    const uint32_t now = GameRecord().tickCount;
+    auto age = [&](const SPathSearchState::SSharedLabels& kept) {
+        return kept.n < 0 || kept.graphVersion != state.graphVersion ? UINT32_MAX : now - kept.tick;
+    };
+    SPathSearchState::SSharedLabels* slot = nullptr;
+    for (SPathSearchState::SSharedLabels& kept : state.sharedLabels) {
+        if (SameSharedWindow(kept, path, n, wx, wy, layer, stamp)) {
+            slot = &kept;
+            break;
+        }
+        if (!slot || age(kept) > age(*slot))
+            slot = &kept;
+    }
+    SPathSearchState::SSharedLabels& shared = *slot;
+    shared.n = n;
+    for (int k = 0; k <= n; ++k)
+        shared.regions[k] = path[k];
+    shared.waypointX = wx;
+    shared.waypointY = wy;
+    shared.layer = layer;
+    shared.costsStamp = stamp;
+    shared.labelUses = state.labelUses;
+    shared.graphVersion = state.graphVersion;
+    shared.tick = GameRecord().tickCount;
+    shared.stopKey = stopKey;
+    shared.traces = 0;
+    shared.window = w;
+    for (int y = w.top; y < w.bottom; ++y)
+        std::copy_n(&state.labels[y * kPlaneSize + w.left], width, &shared.labels[(y - w.top) * width]);
 }
 
 SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, int wx, int wy,
@@ -342,32 +423,22 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
     const STileRect round{box.left - kSectorSize, box.top - kSectorSize, box.right + kSectorSize,
                           box.bottom + kSectorSize};
     // Far from the goal a shared plan's window serves every mover of its first region alike.
-    SPathSearchState::SSharedLabels& shared = PathSearchState().sharedLabels;
     const bool share = sharedPlan && !(goalOnLayer && round.Contains(goalX, goalY));
     const uint64_t stamp = share ? ClassCostsStamp(classCosts, occupancyCosts) : 0;
-    if (share && shared.traces < kSharedLabelTraces && SameSharedWindow(shared, path, n, wx, wy, layer, stamp) &&
-        InSearchWindow(x, y) && Label(x, y) != 0) {
-        ++shared.traces;
-        const SRouteWord route = TraceRoute(x, y, layer, movementClass, shared.stopKey, path);
-        if (route.Count() > 0)
-            return route;
+    if (SPathSearchState::SSharedLabels* shared = share ? FindSharedLabels(path, n, wx, wy, layer, stamp) : nullptr) {
+        RestoreSharedLabels(*shared);
+        if (InSearchWindow(x, y) && Label(x, y) != 0 && Label(x, y) < kLabelBlocked) {
+            ++shared->traces;
+            const SRouteWord route = TraceRoute(x, y, layer, movementClass, shared->stopKey, path);
+            if (route.Count() > 0)
+                return route;
+        }
     }
     int key = PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane);
     const uint16_t confined = share ? SearchTilesWhole(x, y, wx, wy, layer, classCosts, occupancyCosts)
                                     : SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
-    if (share) {
-        shared.n = confined != 0 ? n : -1;
-        for (int k = 0; k <= n; ++k)
-            shared.regions[k] = path[k];
-        shared.waypointX = wx;
-        shared.waypointY = wy;
-        shared.layer = layer;
-        shared.costsStamp = stamp;
-        shared.labelUses = PathSearchState().labelUses;
-        shared.graphVersion = PathSearchState().graphVersion;
-        shared.stopKey = key;
-        shared.traces = 0;
-    }
+    if (share && confined != 0)
+        KeepSharedLabels(path, n, wx, wy, layer, stamp, key);
     if (confined != 0 && goalOnLayer && RouteMeetsOccupants(x, y, layer, occupancyCosts)) {
         if (round.Contains(goalX, goalY)) {
             PrepareWindow(round);
@@ -672,7 +743,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
                       const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path)
 {
     if (x == goalX && y == goalY && layer == goalLayer) {
-        path.RemoveAll();
+        EmptyPath(path);
         return {};
     }
     const int plane = PlaneOfClass(movementClass);
@@ -683,7 +754,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         path.RemoveAt(0);
     // A plan through regions that were rebuilt since is no plan: make a new one.
     if (!AllValid(path))
-        path.RemoveAll();
+        EmptyPath(path);
 
     int n = 0;
     bool viaPassage = false;
@@ -746,7 +817,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
     if (viaPassage) {
         if (n + 1 >= path.GetCount() || !FindPassageTile(wx, wy, path[n], path[n + 1])) {
             // The passage is gone from the map: plan anew next time.
-            path.RemoveAll();
+            EmptyPath(path);
             return {};
         }
         if (wx == x && wy == y && path[n]->Layer() == layer)
@@ -761,7 +832,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         wy = path[2]->y;
         FindCheapTileNear(wx, wy, path[2], occupancyCosts);
         if (wx == x && wy == y && path[2]->Layer() == layer) {
-            path.RemoveAll();
+            EmptyPath(path);
             return {};
         }
     } else {
@@ -772,7 +843,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
             // moved further from the goal could let the next plan lead back.
             AvoidOccupiedWaypoint(wx, wy, path[n], occupancyCosts, DearestOccupancyCost(occupancyCosts));
             if (wx == x && wy == y) {
-                path.RemoveAll();
+                EmptyPath(path);
                 return {};
             }
         }
@@ -822,4 +893,17 @@ bool HasSharedRoutePlan(int x, int y, int layer, int goalX, int goalY, int goalL
     const CPathRegion* t = PathRegionAt(goalX, goalY, goalLayer, plane);
     return FindSharedPlan(s, t, occupancyCosts, slot, from, to) ||
            FollowRegionFlow(s, t, occupancyCosts, kSharedPlanRegions, nullptr);
+}
+
+int MakeRouteFlow(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
+                  const uint16_t occupancyCosts[8])
+{
+    const int plane = PlaneOfClass(movementClass);
+    CPathRegion* s = PathRegionAt(x, y, layer, plane);
+    CPathRegion* t = PathRegionAt(goalX, goalY, goalLayer, plane);
+    if (!GoalInDemand(s, t, occupancyCosts))
+        return 0;
+    return MakeFlowInDemand(s, t, occupancyCosts) && FollowRegionFlow(s, t, occupancyCosts, kSharedPlanRegions, nullptr)
+               ? 2
+               : 1;
 }

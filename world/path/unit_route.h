@@ -39,6 +39,13 @@ bool HasSharedRoutePlan(int x, int y, int layer, int goalX, int goalY, int goalL
 bool NoteRouteDemand(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
                      const uint16_t occupancyCosts[8]);
 
+// When other refused requests wanted the goal as well (NoteRouteDemand), makes the region flow
+// towards it for them and this one (one region search over the graph): 2 when a plan from
+// (x, y, layer) now takes it (HasSharedRoutePlan), 1 when the flow serves no such plan, 0 when
+// no flow was searched.
+int MakeRouteFlow(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
+                   const uint16_t occupancyCosts[8]);
+
 // Tiles the route tile searches have taken off their open list so far (wraps): the work of the
 // routes made between two readings.
 uint32_t TilesSearched();

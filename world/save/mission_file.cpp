@@ -13,6 +13,7 @@
 #include "world/tiles/tile_queries.h"
 #include "world/world.h"
 #include "world/world_list.h"
+#include "world/services/line_buildings.h"
 #include "world/services/player_objects.h"
 
 #include <cstring>
@@ -249,7 +250,7 @@ int CWorld::LoadMissionBody(CStream& in, int options)
         if (IsObjectInitialised(*k.object) && GetTileOccupant(k.x, k.y, k.layer, &occupant, k.object) &&
             occupant != nullptr && IsKind(occupant->GetClassId(), ClassId::Building) &&
             occupant->GetOwner() == k.object->GetOwner())
-            WorldServices().objects->HouseInBuilding(*k.object, *occupant);
+            LineBuildings::Get().HouseExtension(*k.object, *occupant);
         if (occupant != nullptr)
             occupant->Release();
         k.object->Release();

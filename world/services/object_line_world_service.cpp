@@ -7,7 +7,10 @@
 #include "world/world_list.h"
 #include "world/world_services.h"
 #include "world/game/world_slots.h"
+#include "world/services/line_buildings.h"
 #include "world/services/player_objects.h"
+#include "world/tiles/tile_queries.h"
+#include "world/tiles/tile_planes.h"
 #include "world/tiles/footprint.h"
 #include "objects/map_object.h"
 
@@ -92,3 +95,49 @@ void CWorldObjectLineService::SetTrainRoute(CGameObject* train, int mode, int pa
     if (train != nullptr)
         WorldServices().objects->SetTrainStartOrder(*train, mode, parameter, targetX, targetY);
 }
+
+CGameObject* CWorldObjectLineService::FindBuildingAt(int tileX, int tileY, int layer)
+{
+    if (!IsPlaneTile(tileX, tileY) || layer < 0 || layer >= kWorldLayers)
+        return nullptr;
+    CMapObject* occupant = nullptr;
+    GetTileOccupant(tileX, tileY, layer, &occupant, nullptr);
+    if (occupant == nullptr)
+        return nullptr;
+    // The cell lists keep the building; the caller uses it only while the line is read.
+    const bool building = IsKind(occupant->GetClassId(), ClassId::Building);
+    occupant->Release();
+    return building ? occupant : nullptr;
+}
+
+bool CWorldObjectLineService::CanAttach(CGameObject* building, CGameObject* other)
+{
+    return LineBuildings::Get().CanAttach(building, other);
+}
+
+void CWorldObjectLineService::SetLinkedBuilding(CGameObject* building, CGameObject* linked)
+{
+    LineBuildings::Get().SetLinkedBuilding(building, linked);
+}
+
+CGameObject* CWorldObjectLineService::GetLinkedTarget(CGameObject* building)
+{
+    return LineBuildings::Get().GetLinkedTarget(building);
+}
+
+void CWorldObjectLineService::JoinNeighbours(CGameObject* building) { LineBuildings::Get().JoinNeighbours(building); }
+
+void CWorldObjectLineService::SetChargePercent(CGameObject* building, int percent)
+{
+    LineBuildings::Get().SetChargePercent(building, percent);
+}
+
+bool CWorldObjectLineService::GetAttachmentTile(CGameObject* building, int tileX, int tileY, int heading, int* outX,
+                                                int* outY)
+{
+    return LineBuildings::Get().GetAttachmentTile(building, tileX, tileY, heading, outX, outY);
+}
+
+void CWorldObjectLineService::LinkPartners(CGameObject* a, CGameObject* b) { LineBuildings::Get().LinkPartners(a, b); }
+
+void CWorldObjectLineService::CreatePartner(CGameObject* building) { LineBuildings::Get().CreatePartner(building); }

@@ -88,5 +88,8 @@ void ForEachLiveInRect(const STileRect& rect, F&& f)
 // Deletes a cell's list. The list leaves its cell first: the last release of an object it holds
 // can drop that object's cell markers, and their removal must not reach a list being destroyed.
 void DeleteCellList(CObjectRefArray*& slot);
+// Keeps a spare list ready for each cell of the rectangle that has none (a world is made or
+// loaded): objects moving into new cells then allocate no list in a game tick.
+void ReserveCellLists(const STileRect& rect);
 // Deletes every cell list (at exit and between tests).
 void DeleteAllCellLists();

@@ -111,7 +111,6 @@ public:
     std::vector<std::string> log;
     std::map<std::tuple<int, int, int>, CGameObject*> buildings;
     std::map<CGameObject*, CGameObject*> targets;
-    std::map<CGameObject*, int> states;
     std::map<CGameObject*, int> experience;
     int createFailures = 0; // creations that fail from now on
     bool placePieces = true;
@@ -204,9 +203,8 @@ public:
         return it == targets.end() ? nullptr : it->second;
     }
     void JoinNeighbours(CGameObject*) override { log.push_back("join"); }
-    int GetBuildingState(CGameObject* building) override { return states.count(building) ? states[building] : 0; }
-    void SetBuiltPercent(CGameObject*, int percent) override { log.push_back("built " + std::to_string(percent)); }
-    bool GetAttachmentTile(CGameObject*, int* x, int* y) override
+    void SetChargePercent(CGameObject*, int percent) override { log.push_back("charged " + std::to_string(percent)); }
+    bool GetAttachmentTile(CGameObject*, int, int, int, int* x, int* y) override
     {
         *x = 16;
         *y = 7;

@@ -278,7 +278,7 @@ TEST_F(ObjectLineTest, MissionBuildingTargetsAndPartners)
     }
 
     // A paired building looks for its partner: record 0 at its attachment point, record 1 on
-    // the tile its heading faces. A building under construction is completed.
+    // the tile its heading faces.
     LineObject* partner = FakeLineServices::Make(Ref::GateA);
     lines.buildings[{16, 7, 0}] = partner;
     lines.buildings[{11, 23, 0}] = partner;

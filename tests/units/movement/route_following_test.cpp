@@ -236,3 +236,25 @@ TEST_F(RouteFollowing, MakingWayWaitsAtLeastATick)
 }
 
 } // namespace
+
+TEST_F(RouteFollowing, AColumnGivenOneOrderFollowsItsFrontInsteadOfAskingItToMakeWay)
+{
+    // A corridor one tile wide along row 10, eight units nose to tail in it, each sent to its place
+    // further east in the same order.
+    Open({0, 0, kSize, kSize}, 15, false);
+    Open({4, 10, 48, 11}, 0);
+    std::vector<CUnit*> column;
+    for (int i = 0; i < 8; ++i) {
+        column.push_back(Place(10 + i, 10, 64));
+        column.back()->SetOrderArgs(2, int16_t(30 + i), 10, 0);
+    }
+    const uint32_t evaluations = MakeWayEvaluations();
+    for (int tick = 0; tick < 400; ++tick) {
+        AdvanceMoveLimiters();
+        for (CUnit* unit : column)
+            unit->UpdateState();
+    }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(column[size_t(i)]->GetPosition().TileX(), 30 + i) << "unit " << i;
+    EXPECT_EQ(MakeWayEvaluations(), evaluations) << "the units behind waited for the ones ahead to move on";
+}

@@ -280,5 +280,36 @@ TEST_F(RouteTest, AGroupOrderedToOnePlaceStartsWithinFortyTicks)
     EXPECT_EQ(started, 400);
 }
 
+TEST_F(RouteTest, APackedGroupOrderedToOnePlaceHasItsRoutesWithinFortyTicks)
+{
+    // A block of 16 x 56 units, each sent to its place in a block as large in the east (over four
+    // rows of sectors): only the rim can move at first; every unit has its route within 40 ticks,
+    // and the block flows.
+    constexpr int kWide = 160, kHigh = 96, kSide = 16, kRows = 56;
+    m_world->rect = {0, 0, kWide, kHigh};
+    Open({0, 0, kWide, kHigh}, 0, false);
+    RebuildPathSectors(*m_world, m_world->rect, 0);
+    std::vector<CUnit*> units;
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            units.push_back(Place(4 + x, 4 + y, 64));
+            units.back()->SetOrderArgs(2, int16_t(120 + x), int16_t(30 + y), 0);
+        }
+    size_t routed = 0;
+    for (int tick = 0; tick < 40; ++tick) {
+        AdvanceMoveLimiters();
+        for (CUnit* unit : units)
+            unit->UpdateState();
+    }
+    int moved = 0;
+    for (size_t i = 0; i < units.size(); ++i) {
+        CUnit* unit = units[i];
+        routed += unit->RouteRegions().GetCount() > 0 || RouteSteps::Count(unit->Motion().routeSteps) > 0;
+        moved += unit->GetPosition().TileX() != 4 + int(i) % kSide || unit->GetPosition().TileY() != 4 + int(i) / kSide;
+    }
+    EXPECT_EQ(routed, units.size());
+    EXPECT_GT(moved, kSide * 4) << "more than the rim has moved on";
+}
+
 } // namespace
 } // namespace unittest

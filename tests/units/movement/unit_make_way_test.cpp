@@ -189,6 +189,34 @@ TEST_F(MakeWay, AMovingBlockerIsWaitedFor)
     EXPECT_FALSE(asker->HasFlags(UnitFlag::WaitingForWay));
 }
 
+TEST_F(MakeWay, ARequestInAPackedCrowdWeighsOnlyTheUnitsNearIt)
+{
+    // A block of 40 x 40 idle units with free land round it: every unit in it has units on all
+    // sides, and the way out leads through up to 20 of them.
+    constexpr int kSide = 40, kLeft = 4, kTop = 4;
+    for (int y = 0; y < kSide + 2 * kTop; ++y)
+        for (int x = 0; x < kSide + 2 * kLeft; ++x) {
+            Tile(x, y) = TileWord::kJoins;
+            Planes().groundHeight[TileIndex(x, y)] = kFlatGround;
+        }
+    std::vector<CUnit*> crowd;
+    for (int y = kTop; y < kTop + kSide; ++y)
+        for (int x = kLeft; x < kLeft + kSide; ++x)
+            crowd.push_back(At(x, y));
+    auto UnitOn = [&](int x, int y) { return crowd[size_t((y - kTop) * kSide + x - kLeft)]; };
+    CUnit* asker = UnitOn(kLeft + kSide / 2, kTop + kSide / 2);
+    const uint32_t before = MakeWayEvaluations();
+    asker->RequestMakeWay(kLeft + kSide / 2 + 1, kTop + kSide / 2, 0, kEast, 2, Steps({kEast, kEast}));
+    const uint32_t evaluated = MakeWayEvaluations() - before;
+    EXPECT_GT(evaluated, 8u);
+    EXPECT_LE(evaluated, 300u) << "one request does not weigh the whole crowd";
+
+    // A unit at the edge of the crowd is still let through: the blocker steps out of the block.
+    CUnit* edge = UnitOn(kLeft + kSide - 2, kTop + 3);
+    EXPECT_LT(edge->RequestMakeWay(kLeft + kSide - 1, kTop + 3, 0, kEast, 2, Steps({kEast, kEast})), 0);
+    EXPECT_TRUE(UnitOn(kLeft + kSide - 1, kTop + 3)->HasFlags(UnitFlag::LiftPending));
+}
+
 TEST_F(MakeWay, AnAirUnitRisesWhenItCanElseStepsAsideToALessCrowdedTile)
 {
     // Air unit at level 2 (band 1..3) above (5, 5), with a one-tile plan.

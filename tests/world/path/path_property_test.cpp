@@ -10,6 +10,7 @@
 
 #include "core/containers/tables.h"
 #include "world/path/path_scratch.h"
+#include "world/path/path_search_state.h"
 #include "world/path/path_sectors_local.h"
 #include "world/path/region_flows.h"
 #include "world/path/unit_route.h"
@@ -265,6 +266,67 @@ TEST_F(RandomMaps, FlowsLeadEveryRegionTheLeastWayToTheirGoal)
             EXPECT_TRUE(FollowRegionFlow(s, g, kFreeOccupants, 2, nullptr));
         }
     }
+}
+
+// Movers of several regions on one flow ask for their routes in turn, region after region: each
+// route traced on the labels kept from the first search of its window is the route the mover's
+// own search makes when nothing is kept.
+TEST_F(RandomMaps, RoutesTracedOnKeptLabelsAreThoseOfTheMoversOwnSearch)
+{
+    world->rect = {16, 32, 112, 112};
+    const std::array<uint16_t, 16> costs = ClassCosts(0);
+    int traced = 0;
+    for (int map = 1; map <= 4; ++map) {
+        SCOPED_TRACE(testing::Message() << "map " << map);
+        seed = static_cast<uint32_t>(map) * 7919u;
+        MakeMap();
+        const auto [gx, gy] = RandomTile(0);
+        CPathRegion* g = At(gx, gy, 0, 0);
+        ASSERT_TRUE(MakeRegionFlow(g, kStandardOccupancyCosts, nullptr, 0));
+        // Up to 8 regions far enough from the goal for the flow to serve them, 5 movers in each.
+        std::vector<std::vector<std::pair<int, int>>> groups;
+        for (int tries = 0; tries < 400 && groups.size() < 8; ++tries) {
+            const auto [x, y] = RandomTile(0);
+            CPathRegion* s = At(x, y, 0, 0);
+            if (!FollowRegionFlow(s, g, kStandardOccupancyCosts, 5, nullptr))
+                continue;
+            std::vector<std::pair<int, int>> movers;
+            for (int k = 0; k < 400 && movers.size() < 5; ++k) {
+                const int tx = s->left + Draw(s->right - s->left), ty = s->top + Draw(s->bottom - s->top);
+                if (At(tx, ty, 0, 0) == s)
+                    movers.push_back({tx, ty});
+            }
+            groups.push_back(movers);
+        }
+        auto route = [&](std::pair<int, int> at, CPathRegionArray& path) {
+            path.SetSize(0);
+            return BuildRoute(at.first, at.second, 0, gx, gy, 0, 0, costs.data(), kStandardOccupancyCosts, path)
+                .value;
+        };
+        // Round after round, one mover of each region in turn; then each mover once more with
+        // nothing kept.
+        std::vector<std::pair<std::pair<int, int>, uint64_t>> routes;
+        std::vector<std::vector<CPathRegion*>> plans;
+        for (size_t k = 0; k < 5; ++k)
+            for (const auto& movers : groups) {
+                if (k >= movers.size())
+                    continue;
+                CPathRegionArray path;
+                const uint32_t before = TilesSearched();
+                routes.push_back({movers[k], route(movers[k], path)});
+                plans.emplace_back(path.begin(), path.end());
+                traced += TilesSearched() == before ? 1 : 0;
+            }
+        for (size_t i = 0; i < routes.size(); ++i) {
+            for (SPathSearchState::SSharedLabels& labels : PathSearchState().sharedLabels)
+                labels.n = -1;
+            CPathRegionArray own;
+            EXPECT_EQ(routes[i].second, route(routes[i].first, own))
+                << routes[i].first.first << "," << routes[i].first.second;
+            EXPECT_EQ(plans[i], std::vector<CPathRegion*>(own.begin(), own.end()));
+        }
+    }
+    EXPECT_GT(traced, 20);
 }
 
 // How a mover treats its region path between calls: a unit on its own empties it before every
