@@ -5,10 +5,13 @@
 // plain A* over the tiles with the same costs (a binary heap, the cheapest step times the moves
 // as the bound). The map kinds are those of the path tests, and the same with a quarter (rooms: a
 // fifth) of the tiles held by occupants that cost more to pass (layer fields 1-3) or nothing (7).
-// The worst walk of each kind is named by its map seed and tiles.
+// The worst walk of each kind is named by its map seed and tiles. Where the time goes, per walk:
+// the routes asked for, the region searches they made and the tiles their tile searches took off
+// the open list, against the tiles the plain A* took off its own.
 
 #include "core/containers/tables.h"
 #include "tests/world/path/path_maps.h"
+#include "world/path/path_finder.h"
 #include "world/path/path_sectors.h"
 #include "world/path/path_tiles.h"
 #include "world/path/unit_route.h"
@@ -125,8 +128,9 @@ void LeastCosts(const CWalkMap& map, int sx, int sy, std::vector<int64_t>& dist)
     }
 }
 
-// A plain A* from the start to the goal over the tiles: the cost, or -1.
-int64_t PlainAStar(const CWalkMap& map, int sx, int sy, int gx, int gy, std::vector<int64_t>& g)
+// A plain A* from the start to the goal over the tiles: the cost, or -1. `popped` counts the tiles
+// taken off the open list.
+int64_t PlainAStar(const CWalkMap& map, int sx, int sy, int gx, int gy, std::vector<int64_t>& g, int64_t& popped)
 {
     g.assign(kPlaneTiles, -1);
     using Entry = std::pair<int64_t, int>;
@@ -141,6 +145,7 @@ int64_t PlainAStar(const CWalkMap& map, int sx, int sy, int gx, int gy, std::vec
         const int x = i % kPlaneSize, y = i / kPlaneSize;
         if (f > g[i] + h(x, y))
             continue;
+        ++popped;
         if (i == goal)
             return g[i];
         for (int dir = 0; dir < 8; ++dir) {
@@ -158,9 +163,14 @@ int64_t PlainAStar(const CWalkMap& map, int sx, int sy, int gx, int gy, std::vec
     return -1;
 }
 
+// What a walk's routes cost.
+struct SWalkWork {
+    int64_t calls = 0, regionSearches = 0, tiles = 0;
+};
+
 // Follows BuildRoute from the start to the goal, planning anew each time; the cost walked, or
 // -1 when the walk stopped short or went on too long.
-int64_t Walk(const CWalkMap& map, int x, int y, int gx, int gy, CPathRegionArray& path)
+int64_t Walk(const CWalkMap& map, int x, int y, int gx, int gy, CPathRegionArray& path, SWalkWork& work)
 {
     uint16_t costs[16];
     for (int k = 0; k < 16; ++k)
@@ -170,7 +180,12 @@ int64_t Walk(const CWalkMap& map, int x, int y, int gx, int gy, CPathRegionArray
         if (x == gx && y == gy)
             return cost;
         path.RemoveAll();
+        const uint16_t generation = PathSearchGeneration();
+        const uint32_t tiles = TilesSearched();
         const SRouteWord route = BuildRoute(x, y, 0, gx, gy, 0, 0, costs, kStandardOccupancyCosts, path);
+        ++work.calls;
+        work.regionSearches += static_cast<uint16_t>(PathSearchGeneration() - generation);
+        work.tiles += TilesSearched() - tiles;
         if (route.Count() == 0)
             return -1;
         for (int k = 0; k < route.Count(); ++k) {
@@ -196,6 +211,8 @@ void BM_RouteWalks(benchmark::State& state)
     std::string worstWalk;
     std::vector<int64_t> dist, g;
     CPathRegionArray path;
+    SWalkWork work;
+    int64_t aStarTiles = 0, walks = 0;
     for (auto _ : state) {
         for (int m = 0; m < maps; ++m) {
             const uint32_t mapSeed = uint32_t(m + 1);
@@ -216,9 +233,10 @@ void BM_RouteWalks(benchmark::State& state)
                 if (least <= 0)
                     continue;
                 const auto t0 = std::chrono::steady_clock::now();
-                const int64_t walked = Walk(map, sx, sy, gx, gy, path);
+                const int64_t walked = Walk(map, sx, sy, gx, gy, path, work);
                 const auto t1 = std::chrono::steady_clock::now();
-                benchmark::DoNotOptimize(PlainAStar(map, sx, sy, gx, gy, g));
+                benchmark::DoNotOptimize(PlainAStar(map, sx, sy, gx, gy, g, aStarTiles));
+                ++walks;
                 const auto t2 = std::chrono::steady_clock::now();
                 walkSeconds += std::chrono::duration<double>(t1 - t0).count();
                 aStarSeconds += std::chrono::duration<double>(t2 - t1).count();
@@ -252,6 +270,10 @@ void BM_RouteWalks(benchmark::State& state)
     state.counters["over3x"] = double(ratios.end() - std::upper_bound(ratios.begin(), ratios.end(), 3.0));
     state.counters["stopped"] = stopped;
     state.counters["faster_than_astar"] = aStarSeconds / walkSeconds;
+    state.counters["routes_per_walk"] = double(work.calls) / double(walks);
+    state.counters["region_searches_per_walk"] = double(work.regionSearches) / double(walks);
+    state.counters["route_tiles_per_walk"] = double(work.tiles) / double(walks);
+    state.counters["astar_tiles_per_walk"] = double(aStarTiles) / double(walks);
     if (!worstWalk.empty())
         state.SetLabel(worstWalk);
 }

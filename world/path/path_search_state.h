@@ -106,6 +106,8 @@ struct SPathSearchState {
     };
     static constexpr int kSharedLabelWindows = 128;
     SSharedLabels sharedLabels[kSharedLabelWindows];
+    // A route's region path while a second search looks for a cheaper way (see unit_route.cpp).
+    CPathRegionArray routeScratch;
     STileRect window{0, 0, 0, 0};
 };
 

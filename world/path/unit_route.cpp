@@ -61,24 +61,29 @@ STileRect PlanBox(const CPathRegionArray& path, int n)
 // them would leave the mover off its plan, and the plan from there may lead straight back.
 void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane)
 {
-    int keys[3];
-    for (int k = 0; k <= n; ++k)
-        keys[k] = path[k]->Key();
     STileRect box = PlanBox(path, n);
     const STileRect& window = SearchWindow();
     box = {std::max(box.left, window.left), std::max(box.top, window.top), std::min(box.right, window.right),
            std::min(box.bottom, window.bottom)};
-    for (int y = box.top; y < box.bottom; ++y) {
-        const uint8_t* ids = &RegionId(0, y, layer, plane);
-        uint16_t* labels = &Label(0, y);
-        const int rowKey = (y >> 4) << 12;
-        for (int x = box.left; x < box.right; ++x) {
-            const int key = ids[x] | (x >> 4) << 8 | rowKey;
-            bool planned = false;
+    // Sector by sector: the planned ids of the sector (none: 0x100, which no id byte matches),
+    // compared along each row of the sector's part of the box.
+    for (int sy = box.top >> 4; sy << 4 < box.bottom; ++sy) {
+        for (int sx = box.left >> 4; sx << 4 < box.right; ++sx) {
+            uint32_t ids[3] = {0x100, 0x100, 0x100};
             for (int k = 0; k <= n; ++k)
-                planned |= key == keys[k];
-            if (!planned)
-                labels[x] = kLabelBlocked;
+                if (path[k]->SectorX() == sx && path[k]->SectorY() == sy)
+                    ids[k] = path[k]->id;
+            const int x0 = std::max(box.left, sx << 4), x1 = std::min(box.right, (sx + 1) << 4);
+            const int y0 = std::max(box.top, sy << 4), y1 = std::min(box.bottom, (sy + 1) << 4);
+            for (int y = y0; y < y1; ++y) {
+                const uint8_t* row = &RegionId(0, y, layer, plane);
+                uint16_t* labels = &Label(0, y);
+                for (int x = x0; x < x1; ++x) {
+                    const uint32_t id = row[x];
+                    if (id != ids[0] && id != ids[1] && id != ids[2])
+                        labels[x] = kLabelBlocked;
+                }
+            }
         }
     }
 }
@@ -439,15 +444,27 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
                                     : SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
     if (share && confined != 0)
         KeepSharedLabels(path, n, wx, wy, layer, stamp, key);
-    if (confined != 0 && goalOnLayer && RouteMeetsOccupants(x, y, layer, occupancyCosts)) {
-        if (round.Contains(goalX, goalY)) {
-            PrepareWindow(round);
-            const uint16_t toGoal = SearchTiles(x, y, goalX, goalY, layer, classCosts, occupancyCosts);
-            if (toGoal != 0 && (wx != goalX || wy != goalY || toGoal < confined))
-                return TraceRoute(x, y, layer, movementClass, -1, path);
-            PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane);
-            SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
+    if (confined != 0 && goalOnLayer && round.Contains(goalX, goalY) &&
+        RouteMeetsOccupants(x, y, layer, occupancyCosts)) {
+        // The route of the planned window is traced on a copy of the path before the search
+        // round it overwrites the labels.
+        CPathRegionArray& planned = PathSearchState().routeScratch;
+        planned.SetSize(0, -1, 0);
+        planned.Reserve(kRegionPathRoom);
+        for (CPathRegion* r : path)
+            planned.Add(r);
+        const SRouteWord plannedRoute = TraceRoute(x, y, layer, movementClass, key, planned);
+        PrepareWindow(round);
+        const uint16_t toGoal = SearchTiles(x, y, goalX, goalY, layer, classCosts, occupancyCosts);
+        if (toGoal == 0 || (wx == goalX && wy == goalY && toGoal >= confined)) {
+            path.SetSize(0, -1, 0);
+            for (CPathRegion* r : planned)
+                path.Add(r);
         }
+        planned.SetSize(0, -1, 0);
+        if (toGoal != 0 && (wx != goalX || wy != goalY || toGoal < confined))
+            return TraceRoute(x, y, layer, movementClass, -1, path);
+        return plannedRoute;
     }
     if (confined == 0) {
         key = PrepareRouteWindow(ERouteWindow::kWindow, path, n, layer, plane);
