@@ -14,13 +14,19 @@
 // the units to the host and calls the built-in's handler through the host-call hook; the guest
 // goes on after the call when the handler returned where the call expects, else the run exits.
 //
+// A direct call of a recognised helper is served where it stands, as the helper's entry would
+// serve it, and the block goes on at the return address as a part charged and checked at its
+// start (where the emulator starts a block after the helper's return); the guest's flags are kept
+// only when the code there may read them. A call the frame rules do not let through goes on to the
+// helper's entry, which runs the body.
+//
 // A block starts with its budget charge: lea r13,[r13-n]; sarx r11,r13,r10; mov r11,[r14+r11].
 // When the budget goes negative, r11 is -1 and the load touches the guard page below the run
 // state: the fault ends the call at the block's first instruction. Code reached by falling
 // through a conditional jump (the parts of a block after its conditional jumps, a block's fall
-// entry) is charged with the lea alone, as the emulator charges it (GuestFallThroughUnchecked). The indirect entry in front
-// of it checks that R8 holds the block's guest address (the look-up table is indexed by the low
-// 16 bits and only remembers the last block of each index).
+// entry) is charged with the lea alone, as the emulator charges it (GuestFallThroughUnchecked).
+// The indirect entry in front of it checks that R8 holds the block's guest address (the look-up
+// table is indexed by the low 16 bits and only remembers the last block of each index).
 
 #include "platform/x86/guest_translator.h"
 
@@ -495,6 +501,16 @@ struct CGuestTranslator::SImpl {
     HelperAt helperAt = nullptr;
     void* helperContext = nullptr;
     uint32_t stackBegin = 0, stackEnd = 0;
+    // Helpers served at the calls of the block being translated: where each goes when the call is
+    // not served (the helper's entry, after the kept flags are back), laid out after the block.
+    struct SHelperFallback {
+        std::vector<uint8_t*> fields;
+        uint32_t entry = 0;
+        bool keptFlags = false;
+    };
+    std::vector<SHelperFallback> helperFallbacks;
+    // Guest code the block's flag scans read (StatusFlagsDeadAt).
+    std::vector<std::pair<uint32_t, uint32_t>> flagScans;
 
     SImpl(uint32_t begin, uint32_t end) : hostBegin(begin), hostEnd(end) {}
     ~SImpl()
@@ -856,6 +872,8 @@ struct CGuestTranslator::SImpl {
             return nullptr;
         if (kCacheSize - cacheUsed < kCacheReserve)
             Flush();
+        helperFallbacks.clear();
+        flagScans.clear();
         SBlock block;
         block.guest = guest;
         block.firstMark = uint32_t(marks.size());
@@ -873,9 +891,9 @@ struct CGuestTranslator::SImpl {
             Mem(l, ZYDIS_REGISTER_R8, int64_t(int32_t(1u - guest)), 8); // modulo 2^32, as lea r11d
             e.Encode(l);
         }
-        e.Bytes({0x49, 0x87, 0xCB}); // xchg r11, rcx
+        e.Bytes({0x49, 0x87, 0xCB});                // xchg r11, rcx
         e.Bytes({0xE2, uint8_t(miss - (e.p + 2))}); // loop miss
-        e.Bytes({0x49, 0x87, 0xCB}); // xchg r11, rcx
+        e.Bytes({0x49, 0x87, 0xCB});                // xchg r11, rcx
         block.direct = e.p;
         if (helperAt) {
             if (const EGuestHelper helper = helperAt(helperContext, guest); helper != EGuestHelper::eNone) {
@@ -983,6 +1001,17 @@ struct CGuestTranslator::SImpl {
             marks.resize(block.firstMark);
             return nullptr;
         }
+        // Calls of helpers not served go to the helper's entry, which finds them not served again
+        // and runs the body.
+        for (const SHelperFallback& f : helperFallbacks) {
+            for (uint8_t* field : f.fields) {
+                const uint32_t rel = uint32_t(e.p - (field + 4));
+                std::memcpy(field, &rel, 4);
+            }
+            if (f.keptFlags)
+                RestoreHelperFlags(e);
+            DirectBranch(e, f.entry, pending);
+        }
         // Stubs of the direct branches: exit to translate the target, then chain.
         for (const SPendingBranch& b : pending) {
             uint8_t* stub = e.p;
@@ -1018,6 +1047,7 @@ struct CGuestTranslator::SImpl {
         blocks.push_back(block);
         blockOf[guest] = uint32_t(blocks.size() - 1);
         table[guest & 0xFFFF] = uint64_t(block.indirect);
+        pieces.insert(pieces.end(), flagScans.begin(), flagScans.end());
         for (const auto& [begin, end] : pieces) {
             if (!codeRanges.empty() && codeRanges.back().second == begin)
                 codeRanges.back().second = end;
@@ -1029,11 +1059,39 @@ struct CGuestTranslator::SImpl {
 
     // A recognised helper's entry (guest_helper_routines.h): when its frame allows, the helper's
     // result computed on 64-bit registers, its fixed work charged and its "ret"; else the code
-    // falls through to the body's translation with everything as it was. The checks run on R8
-    // and R11 with the guest's flags kept on the host stack (lahf and seto: popfq costs more than
-    // a division); nothing in here can fault. Words are read as the guest stored them, 32 bits at
-    // a time: a wider read of two narrower stores waits for them to reach the cache.
+    // falls through to the body's translation with everything as it was.
     void NativeHelper(CEmitter& e, EGuestHelper helper)
+    {
+        std::vector<uint8_t*> fallback = ServeHelper(e, helper, true);
+        LoadStack(e, ZYDIS_REGISTER_R8D, 0);
+        MoveEsp(e, 4);
+        Lookup(e);
+        for (uint8_t* field : fallback) {
+            const uint32_t rel = uint32_t(e.p - (field + 4));
+            std::memcpy(field, &rel, 4);
+        }
+        RestoreHelperFlags(e); // the body runs
+    }
+
+    // The flags the guest had at a helper's service, back from the image on the host stack
+    // (RAX's value kept).
+    static void RestoreHelperFlags(CEmitter& e)
+    {
+        e.Bytes({0x41, 0x5B}); // pop r11
+        e.Bytes({0x49, 0x93}); // xchg rax, r11
+        e.Bytes({0x04, 0x7F}); // add al, 0x7f: OF from the seto byte
+        e.Byte(0x9E);          // sahf
+        MovRegReg(e, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_R11);
+    }
+
+    // A helper served at its entry, up to its return: when its frame allows, the result computed
+    // on 64-bit registers and the fixed work charged, with the flags as they were when
+    // `keepFlags`. The checks run on R8 and R11 with the guest's flags kept on the host stack
+    // (lahf and seto: popfq costs more than a division); nothing in here can fault. Words are read
+    // as the guest stored them, 32 bits at a time: a wider read of two narrower stores waits for
+    // them to reach the cache. Returns the rel32 fields of the jumps taken when the call is not
+    // served, with the image of the flags (when kept) still on the host stack.
+    std::vector<uint8_t*> ServeHelper(CEmitter& e, EGuestHelper helper, bool keepFlags)
     {
         const SGuestHelperShape shape = GuestHelperShape(helper);
         std::vector<uint8_t*> fallback;
@@ -1058,8 +1116,8 @@ struct CGuestTranslator::SImpl {
             e.Encode(r);
         };
         const auto storeRemainder = [&] { // *R8D = RDX unless R8D is 0
-            e.Bytes({0x45, 0x85, 0xC0}); // test r8d, r8d
-            e.Byte(0x74);                // jz over the store
+            e.Bytes({0x45, 0x85, 0xC0});  // test r8d, r8d
+            e.Byte(0x74);                 // jz over the store
             uint8_t* skip = e.p;
             e.Byte(0);
             auto r = Request(ZYDIS_MNEMONIC_MOV);
@@ -1068,14 +1126,6 @@ struct CGuestTranslator::SImpl {
             Guest(r);
             e.Encode(r);
             *skip = uint8_t(e.p - (skip + 1));
-        };
-        // The flags the guest has, back from the image on the host stack (RAX's value kept).
-        const auto restoreFlags = [&] {
-            e.Bytes({0x41, 0x5B}); // pop r11
-            e.Bytes({0x49, 0x93}); // xchg rax, r11
-            e.Bytes({0x04, 0x7F}); // add al, 0x7f: OF from the seto byte
-            e.Byte(0x9E);          // sahf
-            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_R11);
         };
         // A 64-bit word of the frame into `to`, its low half read through `low`.
         const auto load64 = [&](ZydisRegister to, ZydisRegister to32, ZydisRegister low, ZydisRegister low32,
@@ -1086,11 +1136,13 @@ struct CGuestTranslator::SImpl {
             binary(ZYDIS_MNEMONIC_OR, to, low);
         };
         constexpr int kBelow = 0x2, kZero = 0x4, kAbove = 0x7, kLess = 0xC;
-        binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RAX);
-        e.Byte(0x9F);               // lahf
-        e.Bytes({0x0F, 0x90, 0xC0}); // seto al
-        e.Bytes({0x49, 0x93});       // xchg rax, r11
-        e.Bytes({0x41, 0x53});       // push r11
+        if (keepFlags) {
+            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RAX);
+            e.Byte(0x9F);                // lahf
+            e.Bytes({0x0F, 0x90, 0xC0}); // seto al
+            e.Bytes({0x49, 0x93});       // xchg rax, r11
+            e.Bytes({0x41, 0x53});       // push r11
+        }
         withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R13, kGuestHelperWork);
         jumpIf(kLess);
         withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackBegin));
@@ -1099,8 +1151,7 @@ struct CGuestTranslator::SImpl {
         jumpIf(kAbove);
         if (shape.divides) {
             load64(ZYDIS_REGISTER_R11, ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_R8, ZYDIS_REGISTER_R8D, 12);
-            binary(ZYDIS_MNEMONIC_TEST, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_R11);
-            jumpIf(kZero);
+            jumpIf(kZero); // the "or" of the halves tells
         }
         if (shape.remainder) {
             load(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R8D, 20, 4);
@@ -1117,40 +1168,33 @@ struct CGuestTranslator::SImpl {
             jumpIf(kAbove);
             *none = uint8_t(e.p - (none + 1));
         }
-        const bool isSigned = helper == EGuestHelper::eDivdi3 || helper == EGuestHelper::eModdi3 ||
-                              helper == EGuestHelper::eDivmoddi4;
-        if (shape.divides && isSigned) {
-            // Magnitudes divided unsigned; the signs' masks wait on the host stack.
-            load64(ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_EAX, 4);
-            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
-            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_RAX);
-            withImm(ZYDIS_MNEMONIC_SAR, ZYDIS_REGISTER_RDX, 63);
-            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
-            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
-            e.Byte(0x52); // push rdx: the dividend's sign, the remainder's
-            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_R11);
-            withImm(ZYDIS_MNEMONIC_SAR, ZYDIS_REGISTER_RDX, 63);
-            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RDX);
-            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RDX);
-            e.Bytes({0x48, 0x33, 0x14, 0x24}); // xor rdx, [rsp]: the quotient's sign
-            e.Byte(0x52);                      // push rdx
-            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_EDX);
-            auto d = Request(ZYDIS_MNEMONIC_DIV);
-            Reg(d, ZYDIS_REGISTER_R11);
-            e.Encode(d);
-            e.Bytes({0x41, 0x5B}); // pop r11
-            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_R11);
-            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_R11);
-            e.Bytes({0x41, 0x5B}); // pop r11
-            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_R11);
-            binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_R11);
-        } else if (shape.divides) {
-            load64(ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_EAX, 4);
-            binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_RDX);
-            binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_EDX);
-            auto d = Request(ZYDIS_MNEMONIC_DIV);
-            Reg(d, ZYDIS_REGISTER_R11);
-            e.Encode(d);
+        const bool isSigned =
+            helper == EGuestHelper::eDivdi3 || helper == EGuestHelper::eModdi3 || helper == EGuestHelper::eDivmoddi4;
+        if (shape.divides) {
+            load64(ZYDIS_REGISTER_RAX, ZYDIS_REGISTER_EAX, ZYDIS_REGISTER_RDX, ZYDIS_REGISTER_EDX, 4);
+            if (isSigned) {
+                // The least number over -1 overflows idiv; the body's quotient wraps, remainder 0.
+                withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R11, -1);
+                e.Byte(0x75); // jne to the division
+                uint8_t* divide = e.p;
+                e.Byte(0);
+                e.Bytes({0x48, 0xF7, 0xD8}); // neg rax
+                binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_EDX);
+                e.Byte(0xEB); // jmp over the division
+                uint8_t* over = e.p;
+                e.Byte(0);
+                *divide = uint8_t(e.p - (divide + 1));
+                e.Bytes({0x48, 0x99}); // cqo
+                auto d = Request(ZYDIS_MNEMONIC_IDIV);
+                Reg(d, ZYDIS_REGISTER_R11);
+                e.Encode(d);
+                *over = uint8_t(e.p - (over + 1));
+            } else {
+                binary(ZYDIS_MNEMONIC_XOR, ZYDIS_REGISTER_EDX, ZYDIS_REGISTER_EDX);
+                auto d = Request(ZYDIS_MNEMONIC_DIV);
+                Reg(d, ZYDIS_REGISTER_R11);
+                e.Encode(d);
+            }
         } else {
             load(ZYDIS_MNEMONIC_POPCNT, ZYDIS_REGISTER_EAX, 4, 4);
             if (shape.argumentBytes == 8) {
@@ -1173,15 +1217,76 @@ struct CGuestTranslator::SImpl {
         Reg(charge, ZYDIS_REGISTER_R13);
         Mem(charge, ZYDIS_REGISTER_R13, -int64_t(kGuestHelperWork), 8);
         e.Encode(charge);
-        restoreFlags();
-        LoadStack(e, ZYDIS_REGISTER_R8D, 0);
-        MoveEsp(e, 4);
-        Lookup(e);
-        for (uint8_t* field : fallback) {
-            const uint32_t rel = uint32_t(e.p - (field + 4));
-            std::memcpy(field, &rel, 4);
+        if (keepFlags)
+            RestoreHelperFlags(e);
+        return fallback;
+    }
+
+    // Whether the straight code at `address` writes every status flag before anything reads one,
+    // within a few instructions the guest cannot write: the flags there are then dead, and a
+    // helper served on its way there need not keep them. A fault or a budget stop on the way ends
+    // the call, which shows no flags. Shifts, rotations and repeated string instructions leave the
+    // flags alone by a count of 0, so they count as writing none; a flag an instruction leaves
+    // undefined stays live. The code read is kept in `flagScans`, so that a change to it drops the
+    // translation.
+    bool StatusFlagsDeadAt(uint32_t address)
+    {
+        constexpr uint32_t kStatus = ZYDIS_CPUFLAG_CF | ZYDIS_CPUFLAG_PF | ZYDIS_CPUFLAG_AF | ZYDIS_CPUFLAG_ZF |
+                                     ZYDIS_CPUFLAG_SF | ZYDIS_CPUFLAG_OF;
+        uint32_t live = kStatus, eip = address;
+        for (int i = 0; i < 16 && live != 0; ++i) {
+            if (Fetchable(eip, ZYDIS_MAX_INSTRUCTION_LENGTH) != EGuestFault::eNone)
+                return false;
+            for (uint64_t a = eip & ~(kPage - 1); a < uint64_t(eip) + ZYDIS_MAX_INSTRUCTION_LENGTH; a += kPage) {
+                if (rights[a / kPage] & eGuestWrite)
+                    return false;
+            }
+            ZydisDecodedInstruction insn;
+            ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
+            if (ZYAN_FAILED(
+                    ZydisDecoderDecodeFull(&decoder, window.host + eip, ZYDIS_MAX_INSTRUCTION_LENGTH, &insn, ops)) ||
+                !insn.cpu_flags || insn.meta.branch_type != ZYDIS_BRANCH_TYPE_NONE ||
+                RefusedGuestInstruction(insn, ops).fault != EGuestFault::eNone)
+                return false;
+            switch (insn.meta.category) {
+            case ZYDIS_CATEGORY_COND_BR:
+            case ZYDIS_CATEGORY_UNCOND_BR:
+            case ZYDIS_CATEGORY_CALL:
+            case ZYDIS_CATEGORY_RET:
+            case ZYDIS_CATEGORY_INTERRUPT:
+            case ZYDIS_CATEGORY_SYSTEM:
+                return false;
+            default:
+                break;
+            }
+            if (insn.cpu_flags->tested & live)
+                return false;
+            // Writes that a count of 0 skips.
+            bool counted =
+                (insn.attributes & (ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE | ZYDIS_ATTRIB_HAS_REPNE)) != 0;
+            switch (insn.mnemonic) {
+            case ZYDIS_MNEMONIC_SHL:
+            case ZYDIS_MNEMONIC_SHR:
+            case ZYDIS_MNEMONIC_SAR:
+            case ZYDIS_MNEMONIC_ROL:
+            case ZYDIS_MNEMONIC_ROR:
+            case ZYDIS_MNEMONIC_RCL:
+            case ZYDIS_MNEMONIC_RCR:
+            case ZYDIS_MNEMONIC_SHLD:
+            case ZYDIS_MNEMONIC_SHRD:
+                counted = true;
+                break;
+            default:
+                break;
+            }
+            if (!counted) {
+                live &= ~(insn.cpu_flags->modified | insn.cpu_flags->set_0 | insn.cpu_flags->set_1) |
+                        insn.cpu_flags->undefined;
+            }
+            eip += insn.length;
         }
-        restoreFlags(); // the body runs
+        flagScans.emplace_back(address, eip);
+        return live == 0;
     }
 
     // Branch to a guest address known at translation time.
@@ -1410,6 +1515,22 @@ struct CGuestTranslator::SImpl {
                 if (call) {
                     MoveEsp(e, -4);
                     StoreStackImm(e, 0, next);
+                }
+                if (call && helperAt && !(next >= hostBegin && next < hostEnd)) {
+                    if (const EGuestHelper helper = helperAt(helperContext, target); helper != EGuestHelper::eNone) {
+                        // Served here, its "ret" known to come back to `next`, which is reached
+                        // as the return would reach it (a part charged and checked at its start).
+                        const bool keep = !StatusFlagsDeadAt(next);
+                        helperFallbacks.push_back({ServeHelper(e, helper, keep), target, keep});
+                        MoveEsp(e, 4);
+                        if (joinJump) {
+                            jumped = true;
+                            jumpTarget = next;
+                        } else {
+                            DirectBranch(e, next, pending);
+                        }
+                        return true;
+                    }
                 }
                 if (joinJump && !(target >= hostBegin && target < hostEnd) &&
                     !(helperAt && helperAt(helperContext, target) != EGuestHelper::eNone)) {

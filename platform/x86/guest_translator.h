@@ -96,8 +96,9 @@ public:
     void SetHostCall(HostCall call, void* context, uint32_t begin, uint32_t end);
 
     // Recognised helper routines (guest_helper_routines.h) run as native operations at their
-    // entry: `at` names the helper whose entry is a guest address (asked when code there is
-    // translated), [stackBegin, stackEnd) is the guest stack, writable. A null `at` turns them off.
+    // entry, and at the direct calls of them, which then go on after the call without a return's
+    // look-up: `at` names the helper whose entry is a guest address (asked when code there or a
+    // call of it is translated), [stackBegin, stackEnd) is the guest stack, writable. A null `at` turns them off.
     // Every translation made before is dropped.
     using HelperAt = EGuestHelper (*)(void* context, uint32_t address);
     void SetHelpers(HelperAt at, void* context, uint32_t stackBegin, uint32_t stackEnd);

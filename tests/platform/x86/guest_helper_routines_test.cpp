@@ -86,17 +86,18 @@ struct SHelperCode {
         return start;
     }
     // stdcall (vars, nlo, nhi, dlo, dhi) of a helper without a remainder, with ECX and the flags
-    // set before the call: vars[0] = ECX after it, vars[1] = the flags after it.
-    uint32_t KeepWrapper(EGuestHelper helper)
+    // set before the call and `after` run after it: vars[0] = ECX then, vars[1] = the flags then.
+    uint32_t KeepWrapper(EGuestHelper helper, const std::vector<uint8_t>& after = {})
     {
         const uint32_t start = uint32_t(bytes.size());
         for (int i = 0; i < 4; ++i)
-            Add({0xFF, 0x74, 0x24, 0x14}); // push dword [esp+20]
+            Add({0xFF, 0x74, 0x24, 0x14});                     // push dword [esp+20]
         Add({0xB9, 0x11, 0xEE, 0xFF, 0xC0, 0x09, 0xC9, 0xF9}); // mov ecx,0xC0FFEE11; or ecx,ecx; stc
         Call(helper);
-        Add({0x9C, 0x5B, 0x83, 0xC4, 0x10});             // pushfd; pop ebx; add esp,16
+        bytes.insert(bytes.end(), after.begin(), after.end());
+        Add({0x9C, 0x5B, 0x83, 0xC4, 0x10});                         // pushfd; pop ebx; add esp,16
         Add({0x8B, 0x74, 0x24, 0x04, 0x89, 0x0E, 0x89, 0x5E, 0x04}); // mov esi,[esp+4]; mov [esi],ecx; mov [esi+4],ebx
-        Add({0xC2, 0x14, 0x00});                         // ret 20
+        Add({0xC2, 0x14, 0x00});                                     // ret 20
         return start;
     }
     // A runaway: divides 100 by 3 again and again.
@@ -114,8 +115,8 @@ struct SHelperCode {
 
 struct SMachineUnderTest {
     explicit SMachineUnderTest(EGuestEngine engine, bool native, const std::vector<uint8_t>& code,
-                               uint32_t protection = eGuestRead | eGuestExecute)
-        : machine(SGuestMachineConfig{.workBudget = 200000, .nativeHelpers = native, .engine = engine})
+                               uint32_t protection = eGuestRead | eGuestExecute, uint64_t budget = 200000)
+        : machine(SGuestMachineConfig{.workBudget = budget, .nativeHelpers = native, .engine = engine})
     {
         machine.SetErrorCallback([this](const SGuestError& e) { errors.push_back(e); });
         const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(code.size()));
@@ -217,9 +218,9 @@ TEST(GuestHelpers, BodiesAreRecognisedOnlyWhole)
     SHelperCode changed;
     changed.bytes[udiv + kBodies[0].bytes.size() - 1] ^= 1;
     EXPECT_EQ(RecogniseGuestHelper(changed.bytes.data(), uint32_t(changed.bytes.size()), udiv), EGuestHelper::eNone);
-    EXPECT_EQ(RecogniseGuestHelper(changed.bytes.data(), uint32_t(changed.bytes.size()),
-                                   changed.at[EGuestHelper::eUdivdi3]),
-              EGuestHelper::eNone)
+    EXPECT_EQ(
+        RecogniseGuestHelper(changed.bytes.data(), uint32_t(changed.bytes.size()), changed.at[EGuestHelper::eUdivdi3]),
+        EGuestHelper::eNone)
         << "it calls a body that is not the helper's";
 }
 
@@ -242,7 +243,8 @@ TEST(GuestHelpers, DivisionsGiveTheBodiesResultsOnBothProcessors)
                     const SExpected e = Expected(helper, n, d);
                     EXPECT_EQ(uint64_t(out[1]) << 32 | out[0], e.result) << int(helper) << ": " << n << " / " << d;
                     if (GuestHelperShape(helper).remainder) {
-                        EXPECT_EQ(uint64_t(out[3]) << 32 | out[2], e.remainder) << int(helper) << ": " << n << " % " << d;
+                        EXPECT_EQ(uint64_t(out[3]) << 32 | out[2], e.remainder)
+                            << int(helper) << ": " << n << " % " << d;
                     }
                     work[native][engine == EGuestEngine::eTranslated] += m.machine.WorkUsed();
                 }
@@ -266,7 +268,8 @@ TEST(GuestHelpers, BitCountsGiveTheBodiesResults)
         for (EGuestEngine engine : {EGuestEngine::eEmulated, EGuestEngine::eTranslated}) {
             SCOPED_TRACE(std::string(GuestEngineName(engine)) + (native ? ", native" : ", bodies"));
             SMachineUnderTest m(engine, native != 0, code.bytes);
-            for (uint64_t x : {0ull, 1ull, ~0ull, 0x8000000000000000ull, 0x00000001FFFFFFFFull, 0x0123456789ABCDEFull}) {
+            for (uint64_t x :
+                 {0ull, 1ull, ~0ull, 0x8000000000000000ull, 0x00000001FFFFFFFFull, 0x0123456789ABCDEFull}) {
                 for (EGuestHelper helper : counts) {
                     std::array<uint32_t, 4> out{};
                     // The wrapper pushes four words; the helper reads the first one or two.
@@ -336,6 +339,69 @@ TEST(GuestHelpers, ServedHelpersKeepTheOtherRegistersAndFlags)
             EXPECT_EQ(out[0], 0xC0FFEE11u) << GuestEngineName(engine) << ' ' << int(helper);
             EXPECT_EQ(out[1] & (kCarry | kParity | kZero | kSign | kOverflow), kCarry | kParity | kSign)
                 << GuestEngineName(engine) << ' ' << int(helper);
+        }
+    }
+}
+
+// The flags a served helper keeps reach the code after the call whichever instruction reads them
+// first, and the code that writes them all first sees its own; with every budget, served or not,
+// both processors end alike.
+TEST(GuestHelpers, CodeAfterAServedHelperSeesTheFlagsOnBothProcessors)
+{
+    SHelperCode code;
+    const std::vector<std::vector<uint8_t>> afters = {
+        {0x41},                                           // inc ecx: the carry stays
+        {0xC1, 0xE1, 0x00},                               // shl ecx,0: no flag changes
+        {0x19, 0xC9},                                     // sbb ecx,ecx: reads the carry
+        {0xF5},                                           // cmc
+        {0x8B, 0x0C, 0x24, 0xF8},                         // mov ecx,[esp]; clc: the rest stays
+        {0x72, 0x00},                                     // jc to the next instruction
+        {0xB9, 0, 0, 0, 0, 0xF3, 0xA6},                   // mov ecx,0; repe cmpsb: compares nothing
+        {0x83, 0xC1, 0x01},                               // add ecx,1: writes them all
+        {0x8B, 0x0C, 0x24, 0x29, 0xC1, 0x0F, 0x44, 0xC8}, // mov ecx,[esp]; sub ecx,eax; cmovz ecx,eax
+    };
+    struct SCase {
+        EGuestHelper helper;
+        size_t after;
+        uint32_t wrapper;
+    };
+    std::vector<SCase> cases;
+    for (size_t i = 0; i < afters.size(); ++i) {
+        for (EGuestHelper helper : {EGuestHelper::eUdivdi3, EGuestHelper::eModdi3, EGuestHelper::ePopcountdi2})
+            cases.push_back({helper, i, code.KeepWrapper(helper, afters[i])});
+    }
+    constexpr uint32_t kStatus = 0x8C5; // carry, parity, zero, sign, overflow
+    // What each case ends with: its words, or the error's fault and instruction.
+    const auto outcome = [&](SMachineUnderTest& m, const SCase& c) {
+        std::array<uint32_t, 4> out{};
+        if (!m.Run(c.wrapper, uint64_t(-1000), 7, out))
+            return std::array<uint32_t, 4>{0xDEAD, uint32_t(m.errors.back().fault), m.errors.back().eip, 0};
+        return std::array<uint32_t, 4>{out[0], out[1] & kStatus, 0, 0};
+    };
+    {
+        SMachineUnderTest emulated(EGuestEngine::eEmulated, true, code.bytes);
+        SMachineUnderTest translated(EGuestEngine::eTranslated, true, code.bytes);
+        for (const SCase& c : cases) {
+            const auto expected = outcome(emulated, c);
+            EXPECT_EQ(outcome(translated, c), expected) << "case " << c.after << ", helper " << int(c.helper);
+            EXPECT_EQ(translated.machine.WorkUsed(), emulated.machine.WorkUsed());
+            if (c.after == 2) {
+                EXPECT_EQ(expected[0], 0xFFFFFFFFu) << "the carry set before the call";
+            }
+        }
+    }
+    // Budgets too short for the service run the bodies, or stop in them or after them.
+    constexpr uint32_t kCode = eGuestRead | eGuestExecute;
+    for (uint64_t budget = 1; budget < 160; ++budget) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        SMachineUnderTest emulated(EGuestEngine::eEmulated, true, code.bytes, kCode, budget);
+        SMachineUnderTest translated(EGuestEngine::eTranslated, true, code.bytes, kCode, budget);
+        for (const SCase& c : cases) {
+            if (c.after == 2 || c.after == 7) {
+                EXPECT_EQ(outcome(translated, c), outcome(emulated, c))
+                    << "case " << c.after << ", helper " << int(c.helper);
+                EXPECT_EQ(translated.machine.WorkUsed(), emulated.machine.WorkUsed());
+            }
         }
     }
 }
