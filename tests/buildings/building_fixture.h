@@ -6,7 +6,10 @@
 #include <vector>
 
 #include "buildings/building.h"
+#include "buildings/building_services.h"
+#include "players/player_services.h"
 #include "players/world/world_player.h"
+#include "world/game/game_record.h"
 #include "tests/objects_special/effect_fixture.h"
 
 namespace buildingtest {
@@ -43,6 +46,18 @@ protected:
             building->Release();
         m_made.clear();
         EffectTest::TearDown();
+    }
+
+    // Empties the game's player slots and binds the players' services (and, with
+    // `buildingServices`, the buildings' own) as the program does, so that a test makes its
+    // players on a clean record.
+    void BindPlayers(bool buildingServices)
+    {
+        for (CPlayer*& slot : GameRecord().players)
+            slot = nullptr;
+        BindPlayerServices(true);
+        if (buildingServices)
+            BindBuildingServices(true);
     }
 
     // A building record of a kind: 500 hit points, no voice, shields, equipment, extensions,

@@ -49,9 +49,7 @@ protected:
     void SetUp() override
     {
         BuildingTest::SetUp();
-        for (CPlayer*& slot : GameRecord().players)
-            slot = nullptr;
-        BindPlayerServices(true);
+        BindPlayers(false);
         player = CreatePlayerObject(0, 0, 0, 16, 0, 0, nullptr);
         other = CreatePlayerObject(1, 1, 0, 16, 0, 0, nullptr);
         ASSERT_NE(player, nullptr);

@@ -35,9 +35,7 @@ protected:
     void SetUp() override
     {
         BuildingTest::SetUp();
-        for (CPlayer*& slot : GameRecord().players)
-            slot = nullptr;
-        BindPlayerServices(true);
+        BindPlayers(false);
         mine = CreatePlayerObject(0, 0, 0, 16, 0, 0, nullptr)->GetWorldPlayer(0);
         theirs = CreatePlayerObject(1, 1, 0, 16, 0, 0, nullptr)->GetWorldPlayer(0);
         ASSERT_NE(mine, nullptr);

@@ -56,10 +56,7 @@ protected:
     void SetUp() override
     {
         BuildingTest::SetUp();
-        for (CPlayer*& slot : GameRecord().players)
-            slot = nullptr;
-        BindPlayerServices(true);
-        BindBuildingServices(true);
+        BindPlayers(true);
         player = CreatePlayerObject(0, 0, 0, 16, 0, 0, nullptr);
         ASSERT_NE(player, nullptr);
         owner = player->GetWorldPlayer(0);

@@ -29,9 +29,7 @@ protected:
     void SetUp() override
     {
         BuildingTest::SetUp();
-        for (CPlayer*& slot : GameRecord().players)
-            slot = nullptr;
-        BindPlayerServices(true);
+        BindPlayers(false);
         CPlayer* player = CreatePlayerObject(0, 0, 0, 16, 0, 0, nullptr);
         ASSERT_NE(player, nullptr);
         owner = player->GetWorldPlayer(0);

@@ -41,10 +41,7 @@ protected:
     void SetUp() override
     {
         BuildingTest::SetUp();
-        for (CPlayer*& slot : GameRecord().players)
-            slot = nullptr;
-        BindPlayerServices(true);
-        BindBuildingServices(true);
+        BindPlayers(true);
         ProgramContext().Bind<CObjectLineServices>(&lines);
         player = CreatePlayerObject(0, 0, 0, 16, 0, 0, nullptr);
         ASSERT_NE(player, nullptr);
