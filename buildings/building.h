@@ -740,6 +740,8 @@ public:
 
     // The airport's second part (record 1 of an airport's type).
     bool IsSecondPart() const;
+    // An airport whose type has a second record: it stands in two parts.
+    bool IsTwoPartAirport() const;
     // A generator or silo by its template (also while carried): it counts apart in the statistics.
     bool IsExtensionTemplate() const;
     // Adds `amount` to the owner world player's statistics word `word`; `extensionWord` instead

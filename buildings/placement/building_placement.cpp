@@ -149,14 +149,6 @@ void PlaceCopulaSite(CBuilding& copula, int tileX, int tileY, int layer, int hea
                        linked->GetTemplateValue(BuildingValue::TunnelTexture), tellMap);
 }
 
-// An airport whose type has a second record stands in two parts.
-bool IsTwoPartAirport(const CBuilding& building)
-{
-    const CTemplateSource* templates = ObjectServices::TemplateSource();
-    return building.GetTemplateKind() == eBuildingAirport && templates != nullptr &&
-           templates->GetTableRecordCount(building.GetTemplateRef()) > 1;
-}
-
 // The second part of a two-part airport: the building's part object, made from record 1 of its
 // type for its owner when it has none.
 CBuilding* SecondPartObject(CBuilding& building)
@@ -171,6 +163,13 @@ CBuilding* SecondPartObject(CBuilding& building)
     return building.GetPartObject();
 }
 } // namespace
+
+bool CBuilding::IsTwoPartAirport() const
+{
+    const CTemplateSource* templates = ObjectServices::TemplateSource();
+    return GetTemplateKind() == eBuildingAirport && templates != nullptr &&
+           templates->GetTableRecordCount(GetTemplateRef()) > 1;
+}
 
 int CBuilding::SetCellPosition(int tileX, int tileY, int layer, int heading, int flags)
 {
@@ -299,7 +298,7 @@ void ForEachReservedPart(CBuilding& copula, int x, int y, int heading, F&& visit
         y = (y * 256 - offset.y + 128) >> 8;
     }
     visit(*linked, x, y, heading);
-    if (IsTwoPartAirport(*linked))
+    if (linked->IsTwoPartAirport())
         if (CBuilding* part = SecondPartObject(*linked)) {
             int hookX = 0, hookY = 0, hookHeading = 0;
             linked->GetHookPosition(x, y, heading, &hookX, &hookY, &hookHeading);
@@ -404,7 +403,7 @@ int CBuilding::CheckPlacement(const SMapPosition& tile, int quarter, int ignoreO
         return kPlacementRefused;
 
     int need = GetTemplateValue(BuildingValue::PowerNeed);
-    if (IsTwoPartAirport(*this) && !isSecondPart) {
+    if (IsTwoPartAirport() && !isSecondPart) {
         CBuilding* part = SecondPartObject(*this);
         if (part == nullptr)
             return kPlacementRefused;
@@ -453,7 +452,7 @@ int CBuilding::CheckPower(const SMapPosition& tile, int need)
 int CBuilding::CheckPowerForTemplate(const SMapPosition& tile)
 {
     int need = GetTemplateValue(BuildingValue::PowerNeed);
-    if (IsTwoPartAirport(*this))
+    if (IsTwoPartAirport())
         if (CBuilding* part = SecondPartObject(*this))
             need += part->GetTemplateValue(BuildingValue::PowerNeed);
     return CheckPower(tile, need);
@@ -542,7 +541,7 @@ void CBuilding::GetFootprintMasks(int tileX, int tileY, int heading, uint64_t* m
              (x2 != -1 ? WindowBitOfTile(word, tileX, tileY, x2, y2) : 0);
     *secondMask = 0;
     *secondAnchorColumn = *secondAnchorRow = *dx = *dy = 0;
-    if (!IsTwoPartAirport(*this))
+    if (!IsTwoPartAirport())
         return;
     CBuilding* part = SecondPartObject(*this);
     if (part == nullptr)

@@ -1,7 +1,6 @@
 #include "buildings/services/line_building_services.h"
 
 #include "buildings/building.h"
-#include "objects/system/object_services.h"
 #include "world/services/line_buildings.h"
 
 namespace {
@@ -78,8 +77,8 @@ public:
     {
         CBuilding* building = CBuilding::From(object);
         // Only the first part of a two-part airport has a second part, and only one.
-        if (building == nullptr || building->GetTemplateKind() != eBuildingAirport || building->IsSecondPart() ||
-            building->GetPartner() != nullptr || ObjectServices::GetTableRecordCount(building->GetTemplateRef()) < 2)
+        if (building == nullptr || !building->IsTwoPartAirport() || building->IsSecondPart() ||
+            building->GetPartner() != nullptr)
             return;
         building->PlaceSecondPart(building->GetTileX(), building->GetTileY(), building->GetPosition().Layer(),
                                   building->GetHeading(), true);
