@@ -570,12 +570,16 @@ void XSessionTest::PlayToTheEnd(bool windowManager)
 {
     std::string script = "+20: Test.Enable\n+21: Test.Mouse focus\n";
     int tick = 22;
-    for (int x = 16; x <= 40; x += 8)
-        for (int y = 26; y <= 50; y += 8) {
-            script += "+" + std::to_string(tick++) + ": Test.Mouse tile " + std::to_string(x) + " " +
-                      std::to_string(y) + "\n";
-            script += "+" + std::to_string(tick++) + ": Test.KillAll\n";
-        }
+    // Two passes over the grid: a pointer event the window manager sends late (as it places or
+    // focuses the window) may move the pointer between a placement and its kill, and the second
+    // pass takes what such a kill missed.
+    for (int pass = 0; pass < 2; ++pass)
+        for (int x = 16; x <= 40; x += 8)
+            for (int y = 26; y <= 50; y += 8) {
+                script += "+" + std::to_string(tick++) + ": Test.Mouse tile " + std::to_string(x) + " " +
+                          std::to_string(y) + "\n";
+                script += "+" + std::to_string(tick++) + ": Test.KillAll\n";
+            }
     ASSERT_NO_FATAL_FAILURE(StartProgram(windowManager, script));
     ASSERT_TRUE(program.StartSkirmish()) << Err();
     ASSERT_TRUE(WaitFor(120s, [&] { return Err().find("Defeat. You have lost the game.\n") != std::string::npos; }))
