@@ -1,16 +1,21 @@
-// Whole frames of the frame view on the OpenGL device, as the program draws them: clear, the
-// terrain window's fill and lighting, vertex fog, terrain drawing and its passes (or the tunnel
-// level), the screen text, and the present. Without a display it runs on Mesa's software
-// rasteriser (llvmpipe, SDL's offscreen driver): the figures are the baseline that later changes
-// to drawing are compared with. 640 x 480, a 126 x 126 map of hills and lakes with the sample
-// textures, a tunnel network below it; the camera at its widest zoom (the start view) and at its
-// closest.
+// Whole frames of the frame view, as the program draws them: clear, the terrain window's fill and
+// lighting, vertex fog, terrain drawing and its passes (or the tunnel level), the screen text, and
+// the present. Drawn by the OpenGL renderer (the one the sample settings choose, which the program
+// runs) and by the Direct3D renderer over the OpenGL layer. Without a display it runs on Mesa's
+// software rasteriser (llvmpipe, SDL's offscreen driver), whose work is most of a frame: the
+// figures are the baseline that later changes to drawing are compared with. 640 x 480, a 126 x 126
+// map of hills and lakes with the sample textures, a tunnel network below it; the camera at its
+// widest zoom (the start view) and at its closest.
 
 #include "build_config.h"
 #include "core/io/files/file_system.h"
 #include "platform/cpu/clock.h"
+#include "platform/settings/settings.h"
 #include "platform/window/main_window.h"
 #include "render/direct3d/direct3d_renderer.h"
+#include "render/graphics_device.h"
+#include "render/opengl/opengl_renderer.h"
+#include "render/renderer.h"
 #include "render/render_state.h"
 #include "render/terrain_window.h"
 #include "render/camera/views.h"
@@ -45,18 +50,46 @@ IWindowSystem* Windows()
     return windows;
 }
 
+// The renderers the frames are drawn by: the argument's values.
+constexpr int kOpenGL = 1;
+constexpr int kDirect3D = 3;
+
+// Opens the OpenGL renderer as the program opens it from the sample settings' device.
+bool OpenOpenGLRenderer()
+{
+    Settings().UseMemory();
+    ReleaseDeviceList();
+    SetRendererBackEnd(ERendererType::OpenGL, &OpenGLBackEnd());
+    auto* device = new SOpenGLDevice;
+    device->name = "OpenGL Hardware";
+    device->type = ERendererType::OpenGL;
+    device->libraryName = "opengl32.dll";
+    device->pixelFormat32 = 4;
+    device->AddMode(640, 480, 32, 0);
+    DeviceList().Add(device);
+    device->Release();
+    return OpenRenderer(0, *Windows());
+}
+
 // The world, the renderer and the camera of the frames; undone at the end.
 struct SFrameWorld {
     std::unique_ptr<rendertest::STerrainScene> terrain;
+    int renderer = kDirect3D;
 
-    bool Open(bool tunnelView, float distance)
+    bool Open(int rendererType, bool tunnelView, float distance)
     {
         FileSystem().Reset();
         FileSystem().MountPattern(TORVANE_DEFAULT_DATA_DIR, ">");
+        renderer = rendererType;
         Direct3D().Close(false);
-        if (!Direct3D().Open(0, d3d8::kDevHardware, 640, 480, 32, 0, false, Windows()))
-            return false;
-        Direct3D().ReserveVertices(50000, 150000);
+        if (renderer == kOpenGL) {
+            if (!OpenOpenGLRenderer())
+                return false;
+        } else {
+            if (!Direct3D().Open(0, d3d8::kDevHardware, 640, 480, 32, 0, false, Windows()))
+                return false;
+            Direct3D().ReserveVertices(50000, 150000);
+        }
         SRenderState& rs = RenderState();
         rs.sceneLight.direction[0] = 0.5f;
         rs.sceneLight.direction[1] = -0.5f;
@@ -106,18 +139,24 @@ struct SFrameWorld {
         Cameras().SetViewCount(0);
         Cameras().currentViewIndex = -1;
         UnloadAllTextures();
-        Direct3D().Close(false);
-        Direct3D().ReserveVertices(0, 0);
+        if (renderer == kOpenGL) {
+            CloseRenderer(1);
+            ReleaseDeviceList();
+        } else {
+            Direct3D().Close(false);
+            Direct3D().ReserveVertices(0, 0);
+        }
         FileSystem().Reset();
     }
 };
 
 void BM_Frame(benchmark::State& state)
 {
-    const bool tunnel = state.range(0) != 0;
-    const float distance = static_cast<float>(state.range(1));
+    const int renderer = static_cast<int>(state.range(0));
+    const bool tunnel = state.range(1) != 0;
+    const float distance = static_cast<float>(state.range(2));
     SFrameWorld world;
-    if (!world.Open(tunnel, distance)) {
+    if (!world.Open(renderer, tunnel, distance)) {
         state.SkipWithError("no OpenGL device");
         return;
     }
@@ -137,13 +176,10 @@ void BM_Frame(benchmark::State& state)
     state.counters["frames/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-// Arguments: tunnel view, camera distance in tiles.
+// Arguments: the renderer (1 OpenGL, 3 Direct3D), tunnel view, camera distance in tiles.
 BENCHMARK(BM_Frame)
-    ->ArgNames({"tunnel", "distance"})
-    ->Args({0, 30})
-    ->Args({0, 7})
-    ->Args({1, 30})
-    ->Args({1, 7})
+    ->ArgNames({"renderer", "tunnel", "distance"})
+    ->ArgsProduct({{kOpenGL, kDirect3D}, {0, 1}, {30, 7}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
