@@ -106,6 +106,10 @@ struct SFrameWorld {
                 p.tileWord[TileIndex(x, y)] = corridor ? TileWord::kTunnel : 0u;
                 p.tunnelCode[TileIndex(x, y)] = corridor ? uint8_t((x / 24 + y / 16) % 3) : kNoTunnel;
             }
+        // Without the sample data the surface would draw nothing at all and still be timed.
+        SFileInfo found;
+        if (FileSystem().FindFile("Terrains\\Teren1.tex", &found) == nullptr)
+            return false;
         CTerrainScene& scene = TerrainScene();
         scene.LoadTerrainTextures("Terrains\\Teren1.tex");
         scene.SetFogMode(eFogNone);
@@ -157,7 +161,7 @@ void BM_Frame(benchmark::State& state)
     const float distance = static_cast<float>(state.range(2));
     SFrameWorld world;
     if (!world.Open(renderer, tunnel, distance)) {
-        state.SkipWithError("no OpenGL device");
+        state.SkipWithError("no OpenGL device, or no sample data (build the sample_data target)");
         return;
     }
     CBenchFrameHost host;
