@@ -136,10 +136,13 @@ struct SLinkPricing {
     uint32_t costlyFields = 0;                // bit f: field f costs something to pass
     uint64_t costsStamp = 0;
     // Occupants can part a region, and its representative tile may lie on the other side of them
-    // from the mover or its goal. A search between tiles looks whether the way from the start
-    // tile to its region's representative tile meets occupants, and the way from the goal
-    // region's one to the goal tile; where it does, the links out of the start region are measured
-    // from the start tile, or those into the goal region to the goal tile.
+    // from the mover. A search between tiles looks whether the way from the start tile to its
+    // region's representative tile meets occupants; where it does, the links out of the start
+    // region are measured from the start tile. Where occupants cost something to pass, the links
+    // into the goal region are measured to the goal tile whenever it is not the representative
+    // tile: which side the way enters a large or winding goal region from costs as much as the
+    // rest of a short plan, and only the few regions round the goal that the search reaches are
+    // measured so.
     const CPathRegion* start = nullptr;
     const CPathRegion* goal = nullptr;
     const SPlanEnds* ends = nullptr;
@@ -158,7 +161,10 @@ struct SLinkPricing {
         }
         if (ends && s && g) {
             startParted = Parted(s, ends->startX, ends->startY);
-            goalParted = Parted(g, ends->goalX, ends->goalY);
+            bool priced = false; // an occupant that a mover passes at a cost
+            for (int field = 0; field < 8; ++field)
+                priced |= costs[field] != 0 && costs[field] != 0xFFFF;
+            goalParted = priced && (ends->goalX != g->x || ends->goalY != g->y);
         }
     }
 
@@ -182,11 +188,11 @@ struct SLinkPricing {
         if (!occupancyCosts || (word & CPathRegion::kPassageLink))
             return plain;
         CPathRegion* q = p->LinkAt(i);
+        const bool fromStart = p == start && startParted, toGoal = q == goal && goalParted;
         const auto& a = SectorOccupants(state, p, costlyFields);
         const auto& b = SectorOccupants(state, q, costlyFields);
-        if (a.free && b.free)
+        if (a.free && b.free && !fromStart && !toGoal)
             return plain;
-        const bool fromStart = p == start && startParted, toGoal = q == goal && goalParted;
         if (fromStart || toGoal) {
             // The other end as the links' measures take it: the region's cheapest tile near its
             // representative, with half of what it costs.
