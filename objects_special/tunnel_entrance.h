@@ -55,6 +55,9 @@ public:
     int Tick(uint32_t tickFlags) override;
     // After loading: the unit on its way out is guided by this end again.
     void AfterLoad() override;
+    // A placed entrance can be under the pointer, so that a click on it orders the selected units
+    // into it (its own cursor situation).
+    int IsSelectable() override { return HasFlags(ObjectFlag::Placed) && IsEntrance() ? 1 : 0; }
     void GetEntryPoint(SMapPosition* out, int* heading) override;
     void GetExitPoint(SMapPosition* out, int* heading) override;
     int DockStep(CGameObject* unit, int a, int b) override;

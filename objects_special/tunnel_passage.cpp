@@ -151,10 +151,12 @@ int CTunnelEntrance::CanDock(CGameObject* unit)
     }
     SetCarried(unit);
     m_tunnelState = kTaking;
-    // A unit sent into the entrance as its last order is sent on from the exit.
+    // A unit sent into the entrance as its last order is sent on from the exit. Its command is
+    // the one it is carrying out, or the one its queue has made current.
     m_exitOrderPending = 0;
     if (auto* active = dynamic_cast<CActive*>(unit)) {
-        const CCommand* command = active->GetCurrentCommand();
+        const CCommand* command =
+            active->GetRunningCommand() != nullptr ? active->GetRunningCommand() : active->GetCurrentCommand();
         const bool last =
             active->GetQueuePosition() < 0 || active->GetQueuePosition() >= active->GetQueue().GetCount() - 1;
         if (command != nullptr && command->GetNumber() == kEnterCommand && command->GetTarget() == this && last)
