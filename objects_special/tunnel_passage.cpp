@@ -321,12 +321,18 @@ void CTunnelEntrance::MakePassageEffect(int record, CGameObject* unit)
 void CTunnelEntrance::AfterLoad()
 {
     CPassive::AfterLoad();
-    // The unit on its way out is led on toward the exit: its saved form does not hold the dock.
-    if (m_tunnelState == kLeaving && m_carried != nullptr) {
+    // The unit's saved form does not hold its dock: the end that carries it gives it back. One on
+    // its way out is led on toward the exit; one on its way in, or inside, keeps the end as its
+    // dock, so that the far end puts it down with its target kept.
+    if (m_carried == nullptr)
+        return;
+    if (m_tunnelState == kLeaving) {
         SMapPosition exit;
         int heading = 0;
         GetExitPoint(&exit, &heading);
         AsMapObject(m_carried)->LeaveToward(this, exit);
+    } else {
+        AsMapObject(m_carried)->ResumeDock(this);
     }
 }
 

@@ -389,6 +389,7 @@ public:
     // (OnLeftDock) or stops it.
     void LeaveToward(CGameObject* dock, const SMapPosition& point) override;
     void OnLeftDock(CGameObject* dock, int job) override;
+    void ResumeDock(CGameObject* dock) override;
     CGameObject* GetDock() const { return m_dock; }
     // Placement of a new unit at its maker's exit; the maker guides it out (move state 3).
     void PlaceAtExit(const SMapPosition& position, int heading, int registerId, int setTarget);

@@ -7,6 +7,7 @@
 #include "objects/commands/command_numbers.h"
 #include "objects_special/object_passages.h"
 #include "objects_special/tunnel_entrance.h"
+#include "tests/objects/object_round_trip.h"
 #include "world/path/path_passages.h"
 #include "world/path/path_tiles.h"
 #include "world/path/unit_route.h"
@@ -264,6 +265,56 @@ TEST_F(TunnelPassageTest, UnitsSentIntoTheEntranceMakeRoomAtTheExit)
               second->GetPosition().TileX() * 256 + second->GetPosition().TileY());
     for (CTunnelEntrance* end : {m_top, m_below})
         EXPECT_EQ(end->GetTunnelState(), CTunnelEntrance::kIdle);
+}
+
+// A game saved while the unit is inside the tunnel, off the map, and loaded: the far end puts the
+// unit down and leads it out, and it goes on to where it was sent (it stopped at the exit before).
+TEST_F(TunnelPassageTest, AUnitSavedInsideTheTunnelGoesOnToItsGoalAfterLoading)
+{
+    // Sent up: the end below hands the unit to the end above, which puts it down a tick later.
+    CUnit* unit = Send(20, 12, 1, 9, 30, 0);
+    const auto tick = [](CUnit* u, CTunnelEntrance* top, CTunnelEntrance* below) {
+        AdvanceMoveLimiters();
+        if (u->HasFlags(ObjectFlag::Placed))
+            u->Tick(0);
+        top->Tick(0);
+        below->Tick(0);
+    };
+    int ticks = 0;
+    while (ticks++ < 3000 && !(m_top->GetCarried() == unit && !unit->HasFlags(ObjectFlag::Placed)))
+        tick(unit, m_top, m_below);
+    ASSERT_LT(ticks, 3000) << "the unit is inside";
+
+    // The ends and the unit they hold, saved and read back as a game load reads them, each end
+    // then given its after-load step.
+    const std::vector<uint8_t> bytes = objecttest::SaveObject(m_top);
+    const objecttest::SRecordedLoad load = objecttest::LoadRecorded(bytes.data(), bytes.size(), 1);
+    ASSERT_TRUE(load.good);
+    auto* top = dynamic_cast<CTunnelEntrance*>(load.read[0]);
+    ASSERT_NE(top, nullptr);
+    CTunnelEntrance* below = top->GetPartner();
+    ASSERT_NE(below, nullptr);
+    auto* loaded = dynamic_cast<CUnit*>(top->GetCarried());
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_FALSE(loaded->HasFlags(ObjectFlag::Placed));
+    EXPECT_EQ(loaded->GetDock(), nullptr) << "the unit's saved form does not hold its dock";
+    top->AfterLoad();
+    below->AfterLoad();
+
+    int idle = 0;
+    for (ticks = 0; ticks < 3000 && idle < 40; ++ticks) {
+        tick(loaded, top, below);
+        idle = loaded->HasFlags(ObjectFlag::Placed) && loaded->GetState() == CommandableState::Idle ? idle + 1 : 0;
+    }
+    ExpectAt(loaded, 9, 30, 0);
+    EXPECT_EQ(top->GetCarried(), nullptr);
+    // The map holds the unit, and the unit what it read: all held until the load lets go.
+    for (CRefPersistent* object : load.made)
+        object->AddRef();
+    loaded->OnStage(0);
+    objecttest::ReleaseRecordedLoad(load);
+    for (CRefPersistent* object : load.made)
+        object->Release();
 }
 
 // The far end goes before the unit gets there, or once the entrance has taken the unit: the unit
