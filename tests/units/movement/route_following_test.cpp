@@ -5,6 +5,7 @@
 
 #include "units/movement/directions.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -257,4 +258,53 @@ TEST_F(RouteFollowing, AColumnGivenOneOrderFollowsItsFrontInsteadOfAskingItToMak
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(column[size_t(i)]->GetPosition().TileX(), 30 + i) << "unit " << i;
     EXPECT_EQ(MakeWayEvaluations(), evaluations) << "the units behind waited for the ones ahead to move on";
+}
+
+TEST_F(RouteFollowing, APackedBlockGivenOneOrderMovesOffTogetherOneUnitToATile)
+{
+    // Three rows of 16 units nose to tail and side by side in a passage three tiles wide, each sent
+    // to its place in a block as large further east: the units behind follow the ones ahead into
+    // the tiles they leave. At the end of every tick each unit stands alone on a tile marked as
+    // held, and every marked tile is held by a unit on it or one whose committed step leads into
+    // it.
+    constexpr int kSide = 16, kRows = 3, kLeft = 4, kTop = 20, kShift = 24;
+    Open({0, 0, kSize, kSize}, 15, false);
+    Open({0, kTop, kSize, kTop + kRows}, 0);
+    std::vector<CUnit*> units;
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            units.push_back(Place(kLeft + x, kTop + y, 64));
+            units.back()->SetOrderArgs(2, int16_t(kLeft + kShift + x), int16_t(kTop + y), 0);
+        }
+    std::vector<int> started(units.size(), -1);
+    for (int tick = 0; tick < 200; ++tick) {
+        AdvanceMoveLimiters();
+        for (CUnit* unit : units)
+            unit->UpdateState();
+        std::vector<int> holder(size_t(kSize * kSize), -1);
+        std::vector<bool> entered(size_t(kSize * kSize), false);
+        for (size_t i = 0; i < units.size(); ++i) {
+            const int x = units[i]->GetPosition().TileX(), y = units[i]->GetPosition().TileY();
+            ASSERT_EQ(holder[size_t(y * kSize + x)], -1)
+                << "units " << holder[size_t(y * kSize + x)] << " and " << i << " on one tile at tick " << tick;
+            holder[size_t(y * kSize + x)] = int(i);
+            ASSERT_NE(Mark(x, y), 0) << "unit " << i << " on an unmarked tile at tick " << tick;
+            if (units[i]->HasFlags(UnitFlag::StepCommitted)) {
+                const STileDirection& step = TileDirection(RouteSteps::Direction(units[i]->Motion().routeSteps, 0));
+                entered[size_t((y + step.dy) * kSize + x + step.dx)] = true;
+            }
+            if (started[i] < 0 && (x != kLeft + int(i) % kSide || y != kTop + int(i) / kSide))
+                started[i] = tick;
+        }
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const size_t at = size_t(y * kSize + x);
+                const bool held = holder[at] >= 0 || (Mark(x, y) == TileMark::Entering && entered[at]);
+                ASSERT_TRUE(Mark(x, y) == 0 || held) << "a mark left on " << x << ", " << y << " at tick " << tick;
+            }
+    }
+    // Each unit sets off within a few ticks of the one ahead of it: far sooner than if every unit
+    // waited for the tile ahead of it to be empty (about twelve ticks a unit, 190 for the last).
+    EXPECT_EQ(std::count(started.begin(), started.end(), -1), 0);
+    EXPECT_LE(*std::max_element(started.begin(), started.end()), 80);
 }
