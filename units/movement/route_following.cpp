@@ -109,11 +109,11 @@ bool IsSteppedIntoByOther(int x, int y, int layer, const CUnit* self, int skipX,
 
 // A unit whose next tile is held by a ground unit that is on its way somewhere else (a unit of
 // the same group order, moving or still waiting for its route) waits for it and looks again
-// this often, keeping its route: a crowd given one order starts from its rim and flows, each unit
-// following the one ahead, instead of every unit searching again and asking the units ahead to
-// make way. After kMostFellowWaits looks in a row the unit deals with the blocker as with any
-// other (it may be stuck behind one that waits in turn).
-constexpr int kFellowLookTicks = 2;
+// every tick, keeping its route: a crowd given one order flows, each unit following the one
+// ahead as soon as that one sets out, instead of every unit searching again and asking the units
+// ahead to make way. After kMostFellowWaits looks in a row (the wait of a blocked unit) the unit
+// deals with the blocker as with any other (it may be stuck behind one that waits in turn).
+constexpr int kFellowLookTicks = 1;
 constexpr uint8_t kMostFellowWaits = 20;
 
 // Whether the ground unit standing on (x, y) is on its way to a target elsewhere (or about to take
