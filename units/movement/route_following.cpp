@@ -111,10 +111,10 @@ bool IsSteppedIntoByOther(int x, int y, int layer, const CUnit* self, int skipX,
 // the same group order, moving or still waiting for its route) waits for it and looks again
 // every tick, keeping its route: a crowd given one order flows, each unit following the one
 // ahead as soon as that one sets out, instead of every unit searching again and asking the units
-// ahead to make way. After kMostFellowWaits looks in a row (the wait of a blocked unit) the unit
-// deals with the blocker as with any other (it may be stuck behind one that waits in turn).
+// ahead to make way. After kMostFellowWaits looks in a row (40 ticks) the unit deals with the
+// blocker as with any other (it may be stuck behind one that waits in turn).
 constexpr int kFellowLookTicks = 1;
-constexpr uint8_t kMostFellowWaits = 20;
+constexpr uint8_t kMostFellowWaits = 40;
 
 // Whether the ground unit standing on (x, y) is on its way to a target elsewhere (or about to take
 // up an order), and not towards (fromX, fromY).
