@@ -1,6 +1,6 @@
 // Route following: arrival and the give-up count, the first search and the committed step, the
 // rules that keep or rebuild a route when the target moves, the route limiter, blocked tiles and
-// a target area full of standing units.
+// a target area full of standing units, units following the ones ahead and tiles held in passing.
 #include "tests/units/route_fixture.h"
 
 #include "units/movement/directions.h"
@@ -307,4 +307,64 @@ TEST_F(RouteFollowing, APackedBlockGivenOneOrderMovesOffTogetherOneUnitToATile)
     // waited for the tile ahead of it to be empty (about twelve ticks a unit, 190 for the last).
     EXPECT_EQ(std::count(started.begin(), started.end(), -1), 0);
     EXPECT_LE(*std::max_element(started.begin(), started.end()), 80);
+}
+
+TEST_F(RouteFollowing, AMarkHeldByAFollowerStaysWhenEitherUnitLeavesTheMap)
+{
+    // The holder on (10, 10) has set out east towards (11, 10); the follower on (9, 10) has its
+    // step committed into the holder's tile.
+    const auto setOut = [](CUnit* unit) {
+        unit->SetFlagBits(UnitFlag::Moving | UnitFlag::StepCommitted);
+        unit->Motion().routeSteps = 1 | uint64_t(1) << RouteSteps::CountShift;
+    };
+    struct SCase {
+        const char* name;
+        bool holderLeaves;
+        int holderTile, holderNext, followerTile; // the marks after the unit left the map
+    };
+    const SCase cases[] = {
+        {"the holder leaves: its tile is the follower's", true, TileMark::Entering, 0, TileMark::Entering},
+        {"the follower leaves: the holder still stands on the tile", false, TileMark::Entering, TileMark::Entering, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUnit* holder = Place(10, 10, 64);
+        CUnit* follower = Place(9, 10, 64);
+        setOut(holder);
+        setOut(follower);
+        for (int x = 9; x <= 11; ++x)
+            SetMark(x, 10, TileMark::Entering);
+        (c.holderLeaves ? holder : follower)->OnStage(0);
+        EXPECT_EQ(Mark(10, 10), c.holderTile);
+        EXPECT_EQ(Mark(11, 10), c.holderNext);
+        EXPECT_EQ(Mark(9, 10), c.followerTile);
+        (c.holderLeaves ? follower : holder)->OnStage(0);
+        for (int x = 9; x <= 11; ++x)
+            SetMark(x, 10, 0);
+    }
+}
+
+TEST_F(RouteFollowing, ATileHeldInPassingIsLookedAtAgainNextTickForAWhile)
+{
+    // A corridor one tile wide; the next tile is marked as being entered by a unit that is not on
+    // it yet: nobody to ask to make way and no way round. The unit looks again after a tick, 40
+    // times in a row, then waits as for any blocked tile.
+    Open({0, 0, kSize, kSize}, 15, false);
+    Open({4, 10, 40, 11}, 0);
+    CUnit* unit = Place(10, 10, 64);
+    Target(unit, 30, 10);
+    SetMark(11, 10, TileMark::Entering);
+    const uint32_t evaluations = MakeWayEvaluations();
+    for (int look = 0; look < 40; ++look) {
+        ResetMoveLimiters();
+        ASSERT_EQ(unit->FollowRoute(10, 10, 0, 0), -1) << "look " << look;
+        EXPECT_EQ(Mark(11, 10), TileMark::Entering);
+    }
+    ResetMoveLimiters();
+    EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), RouteResult::Blocked);
+    EXPECT_EQ(MakeWayEvaluations(), evaluations);
+    // Once the tile is free the unit takes it.
+    SetMark(11, 10, 0);
+    ResetMoveLimiters();
+    EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), 1);
 }
