@@ -309,7 +309,7 @@ TEST_F(RouteFollowing, APackedBlockGivenOneOrderMovesOffTogetherOneUnitToATile)
     EXPECT_LE(*std::max_element(started.begin(), started.end()), 80);
 }
 
-TEST_F(RouteFollowing, AMarkHeldByAFollowerStaysWhenEitherUnitLeavesTheMap)
+TEST_F(RouteFollowing, AMarkHeldByAFollowerStaysWhenEitherUnitLeavesOrTheFollowerStops)
 {
     // The holder on (10, 10) has set out east towards (11, 10); the follower on (9, 10) has its
     // step committed into the holder's tile.
@@ -317,28 +317,43 @@ TEST_F(RouteFollowing, AMarkHeldByAFollowerStaysWhenEitherUnitLeavesTheMap)
         unit->SetFlagBits(UnitFlag::Moving | UnitFlag::StepCommitted);
         unit->Motion().routeSteps = 1 | uint64_t(1) << RouteSteps::CountShift;
     };
+    enum EWhat { kHolderLeaves, kFollowerLeaves, kFollowerStopsTurning };
     struct SCase {
         const char* name;
-        bool holderLeaves;
-        int holderTile, holderNext, followerTile; // the marks after the unit left the map
+        EWhat what;
+        int holderTile, holderNext, followerTile; // the marks afterwards
     };
     const SCase cases[] = {
-        {"the holder leaves: its tile is the follower's", true, TileMark::Entering, 0, TileMark::Entering},
-        {"the follower leaves: the holder still stands on the tile", false, TileMark::Entering, TileMark::Entering, 0},
+        {"the holder leaves: its tile is the follower's", kHolderLeaves, TileMark::Entering, 0, TileMark::Entering},
+        {"the follower leaves: the holder still stands on the tile", kFollowerLeaves, TileMark::Entering,
+         TileMark::Entering, 0},
+        {"the follower, turning, is stopped: it gives its step up, the holder keeps its tile", kFollowerStopsTurning,
+         TileMark::Entering, TileMark::Entering, TileMark::Entering},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         CUnit* holder = Place(10, 10, 64);
-        CUnit* follower = Place(9, 10, 64);
+        CUnit* follower = Place(9, 10, 32);
         setOut(holder);
         setOut(follower);
         for (int x = 9; x <= 11; ++x)
             SetMark(x, 10, TileMark::Entering);
-        (c.holderLeaves ? holder : follower)->OnStage(0);
+        if (c.what == kFollowerStopsTurning) {
+            follower->Motion().stepCurve = 255;
+            follower->Motion().stepDHeading = 32;
+            int x = 0, y = 0, layer = 0, heading = 0;
+            follower->TargetStopTile(&x, &y, &layer, &heading);
+            EXPECT_FALSE(follower->HasFlags(UnitFlag::StepCommitted));
+        } else {
+            (c.what == kHolderLeaves ? holder : follower)->OnStage(0);
+        }
         EXPECT_EQ(Mark(10, 10), c.holderTile);
         EXPECT_EQ(Mark(11, 10), c.holderNext);
         EXPECT_EQ(Mark(9, 10), c.followerTile);
-        (c.holderLeaves ? follower : holder)->OnStage(0);
+        if (c.what != kFollowerLeaves)
+            follower->OnStage(0);
+        if (c.what != kHolderLeaves)
+            holder->OnStage(0);
         for (int x = 9; x <= 11; ++x)
             SetMark(x, 10, 0);
     }
