@@ -3,10 +3,16 @@
 // arithmetic against the same C compiled natively, each conformance program of the tests (guest
 // time over native time), and the first call of a fresh module against a warm one (the
 // translated processor's first call translates the code it runs).
+//
+// Guest and native runs take turns in batches and both are timed in processor time, so that a
+// busy machine (other processes on the core, a slower spell) weighs on both sides of a ratio
+// alike. The native code is aligned (its functions on 64 bytes) so that its speed does not move
+// with where the linker puts it.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,7 +116,53 @@ void BM_BuiltinCall(benchmark::State& state, EGuestEngine engine)
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 
-__attribute__((noinline)) unsigned NativeLoop(unsigned n) { return arith_loop(n); }
+__attribute__((noinline, aligned(64))) unsigned NativeLoop(unsigned n) { return arith_loop(n); }
+
+// Runs the native side of a ratio in turns with the guest's iterations: after every kBatch guest
+// calls (the benchmark's timing paused) as many native calls, each side timed in processor time.
+class CNativeTurns {
+public:
+    static constexpr int kBatch = 8;
+
+    // Before the benchmark's loop.
+    void Start() { m_mark = std::clock(); }
+
+    // After each guest call; `native` runs the native side once.
+    template <class F> void AfterGuest(benchmark::State& state, F&& native)
+    {
+        if (++m_pending < kBatch)
+            return;
+        state.PauseTiming();
+        RunNative(native);
+        state.ResumeTiming();
+    }
+
+    // After the loop: the native calls still owed, and the counters.
+    template <class F> void Finish(benchmark::State& state, F&& native)
+    {
+        RunNative(native);
+        const double calls = double(state.iterations());
+        const double guest = double(m_guest) / CLOCKS_PER_SEC, nativeTime = double(m_native) / CLOCKS_PER_SEC;
+        state.counters["guest_us"] = 1e6 * guest / calls;
+        state.counters["native_us"] = 1e6 * nativeTime / calls;
+        state.counters["guest_per_native"] = nativeTime > 0 ? guest / nativeTime : 0.0;
+    }
+
+private:
+    template <class F> void RunNative(F&& native)
+    {
+        const std::clock_t turn = std::clock();
+        m_guest += turn - m_mark;
+        for (; m_pending > 0; --m_pending)
+            native();
+        m_mark = std::clock();
+        m_native += m_mark - turn;
+    }
+
+    std::clock_t m_mark = 0;
+    std::clock_t m_guest = 0, m_native = 0;
+    int m_pending = 0;
+};
 
 constexpr unsigned kLoop = 1'000'000;
 
@@ -131,24 +183,21 @@ void BM_GuestLoop(benchmark::State& state, EGuestEngine engine)
         return state.SkipWithError("bench module missing");
     const std::vector<uint32_t> words = {b.vars, kLoop};
     uint32_t result = 0;
+    unsigned n = kLoop;
+    const auto native = [&n] {
+        benchmark::DoNotOptimize(n);
+        benchmark::DoNotOptimize(NativeLoop(n));
+    };
+    CNativeTurns turns;
+    turns.Start();
     for (auto _ : state) {
         b.machine.Call(b.module.events[2], words, result);
         benchmark::DoNotOptimize(result);
+        turns.AfterGuest(state, native);
     }
+    turns.Finish(state, native);
     if (result != NativeLoop(kLoop))
         state.SkipWithError("guest and native results differ");
-    // The ratio against the same loop run natively, timed here over as many runs.
-    const auto start = std::chrono::steady_clock::now();
-    unsigned n = kLoop;
-    for (int64_t i = 0; i < state.iterations(); ++i) {
-        benchmark::DoNotOptimize(n);
-        benchmark::DoNotOptimize(NativeLoop(n));
-    }
-    const double native = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["native_s"] = native / double(state.iterations());
-    // A rate divides by the guest's total time; inverted it is guest time / native time.
-    state.counters["guest_per_native"] =
-        benchmark::Counter(native, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // One conformance program, guest against native, on one input.
@@ -163,22 +212,21 @@ void BM_Conformance(benchmark::State& state, const testsupport::SConformanceProg
     }
     const SGuestBlock vars = machine.Allocate(EGuestBlockKind::eVariables, 8 + 4 * testsupport::kConformanceWords);
     const std::vector<uint32_t> words = {vars.address, 12345};
+    unsigned out[testsupport::kConformanceWords] = {};
+    const auto native = [&] {
+        program.native(12345, out);
+        benchmark::DoNotOptimize(out);
+    };
+    CNativeTurns turns;
+    turns.Start();
     for (auto _ : state) {
         uint32_t result = 0;
         if (!machine.Call(module.events[0], words, result))
             return state.SkipWithError("the guest call failed");
         benchmark::DoNotOptimize(result);
+        turns.AfterGuest(state, native);
     }
-    unsigned out[testsupport::kConformanceWords] = {};
-    const auto start = std::chrono::steady_clock::now();
-    for (int64_t i = 0; i < state.iterations(); ++i) {
-        program.native(12345, out);
-        benchmark::DoNotOptimize(out);
-    }
-    const double native = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.counters["native_us"] = 1e6 * native / double(state.iterations());
-    state.counters["guest_per_native"] =
-        benchmark::Counter(native, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    turns.Finish(state, native);
     state.counters["work"] = double(machine.WorkUsed());
 }
 
