@@ -398,8 +398,8 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
         if (field == TileMark::Free && IsCrossedDiagonal(tileX, tileY, d, layer))
             field = kBlockedDiagonal;
         CUnit* other = field >= TileMark::Entering && field <= TileMark::Busy && !HasFlags(UnitFlag::WithPlatoon)
-                                 ? UnitOn(nx, ny, layer)
-                                 : nullptr;
+                           ? UnitOn(nx, ny, layer)
+                           : nullptr;
         // A unit on its way out of the tile leaves it to this one, which follows it in: a column
         // moves off together instead of each unit waiting for the tile ahead to empty.
         const bool follows = field == TileMark::Entering && other != nullptr && other != this &&
