@@ -19,6 +19,9 @@
 #include "world/path/path_finder.h"
 #include "world/save/save_walk.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace {
 
 TClassRegistration<CAITeam> s_aiTeamClass;
@@ -29,6 +32,9 @@ constexpr uint16_t kCommandConvert = 16;
 constexpr uint32_t kUnitClass = 0x300101;
 constexpr uint32_t kBuildingClass = 0x10101;
 constexpr uint32_t kActiveClass = 0x101;
+// A unit stops short of a target tile that standing units hold once fewer than 5 steps (moves to
+// a neighbour tile) are left.
+constexpr int kStopShortTiles = 4;
 
 bool IsOfClass(CGameObject* object, uint32_t classId)
 {
@@ -588,7 +594,13 @@ void CAITeam::Advance()
         }
     }
     if (n > 2) {
-        const int wx = route[1]->x, wy = route[1]->y;
+        // The members go to the next waypoint. A first member that stands still a few tiles short
+        // of it stopped short there (units of the team, or of another team sent to the same
+        // waypoint, hold it): sent there again at every advance, the team would never move on, so
+        // it goes on to the waypoint after it.
+        const int steps = std::max(std::abs(route[1]->x - TileX(lead)), std::abs(route[1]->y - TileY(lead)));
+        const int next = steps <= kStopShortTiles ? 2 : 1;
+        const int wx = route[next]->x, wy = route[next]->y;
         route.RemoveAll();
         for (const SAIMember& m : members) {
             Order(m.unit, kCommandMove, wx, wy, 0, nullptr);

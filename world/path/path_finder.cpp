@@ -49,6 +49,8 @@ void NextGeneration()
                 }
                 state.sectorOccupants[layer][sy][sx].generation = 0;
             }
+    for (SPathSearchState::SEndPrice& kept : state.endPrices)
+        kept = {};
     state.generation = 1;
 }
 
@@ -136,10 +138,13 @@ struct SLinkPricing {
     uint32_t costlyFields = 0;                // bit f: field f costs something to pass
     uint64_t costsStamp = 0;
     // Occupants can part a region, and its representative tile may lie on the other side of them
-    // from the mover or its goal. A search between tiles looks whether the way from the start
-    // tile to its region's representative tile meets occupants, and the way from the goal
-    // region's one to the goal tile; where it does, the links out of the start region are measured
-    // from the start tile, or those into the goal region to the goal tile.
+    // from the mover. A search between tiles looks whether the way from the start tile to its
+    // region's representative tile meets occupants; where it does, the links out of the start
+    // region are measured from the start tile. Where occupants cost something to pass, the links
+    // into the goal region are measured to the goal tile whenever it is not the representative
+    // tile: which side the way enters a large or winding goal region from costs as much as the
+    // rest of a short plan, and only the few regions round the goal that the search reaches are
+    // measured so.
     const CPathRegion* start = nullptr;
     const CPathRegion* goal = nullptr;
     const SPlanEnds* ends = nullptr;
@@ -158,7 +163,10 @@ struct SLinkPricing {
         }
         if (ends && s && g) {
             startParted = Parted(s, ends->startX, ends->startY);
-            goalParted = Parted(g, ends->goalX, ends->goalY);
+            bool priced = false; // an occupant that a mover passes at a cost
+            for (int field = 0; field < 8; ++field)
+                priced |= costs[field] != 0 && costs[field] != 0xFFFF;
+            goalParted = priced && (ends->goalX != g->x || ends->goalY != g->y);
         }
     }
 
@@ -182,12 +190,26 @@ struct SLinkPricing {
         if (!occupancyCosts || (word & CPathRegion::kPassageLink))
             return plain;
         CPathRegion* q = p->LinkAt(i);
+        const bool fromStart = p == start && startParted, toGoal = q == goal && goalParted;
         const auto& a = SectorOccupants(state, p, costlyFields);
         const auto& b = SectorOccupants(state, q, costlyFields);
-        if (a.free && b.free)
+        if (a.free && b.free && !fromStart && !toGoal)
             return plain;
-        const bool fromStart = p == start && startParted, toGoal = q == goal && goalParted;
+        // The same stamp from either end: the upper (or left) sector's first.
+        const bool pFirst =
+            p->SectorY() < q->SectorY() || (p->SectorY() == q->SectorY() && p->SectorX() < q->SectorX());
+        const uint64_t stamp = Mix(Mix(costsStamp, pFirst ? a.stamp : b.stamp), pFirst ? b.stamp : a.stamp) | 1;
         if (fromStart || toGoal) {
+            // Kept for the same ends as the link's own price is (see below).
+            const int sx = fromStart ? this->ends->startX : -1, sy = fromStart ? this->ends->startY : -1;
+            const int gx = toGoal ? this->ends->goalX : -1, gy = toGoal ? this->ends->goalY : -1;
+            for (const SPathSearchState::SEndPrice& kept : state.endPrices)
+                if (kept.from == p && kept.link == i && kept.startX == sx && kept.startY == sy && kept.goalX == gx &&
+                    kept.goalY == gy && kept.graphVersion == state.graphVersion &&
+                    (kept.stamp == stamp ||
+                     (kept.costs == costsStamp &&
+                      static_cast<uint16_t>(state.generation - kept.generation) < kOccupiedPriceSearches)))
+                    return kept.price;
             // The other end as the links' measures take it: the region's cheapest tile near its
             // representative, with half of what it costs.
             int px = p->x, py = p->y, qx = q->x, qy = q->y;
@@ -209,12 +231,18 @@ struct SLinkPricing {
             const uint32_t limit = std::min(useful, plain + kOccupiedExtraCap);
             const uint32_t measured =
                 ends >= limit ? 0 : MeasureOccupiedWay(p, px, py, q, qx, qy, occupancyCosts, toGoal, limit - ends);
-            return measured == 0 ? plain + kOccupiedExtraCap : std::min(measured + ends, plain + kOccupiedExtraCap);
+            const uint32_t price =
+                measured == 0 ? plain + kOccupiedExtraCap : std::min(measured + ends, plain + kOccupiedExtraCap);
+            // A way found is the least; none found says only that it costs more than the limit,
+            // which is its price only when the limit was the cap.
+            if (measured != 0 || limit == plain + kOccupiedExtraCap) {
+                SPathSearchState::SEndPrice& kept = state.endPrices[state.nextEndPrice];
+                state.nextEndPrice = (state.nextEndPrice + 1) % SPathSearchState::kEndPrices;
+                kept = {p, i, sx, sy, gx, gy, stamp, costsStamp, state.graphVersion, state.generation,
+                        static_cast<uint16_t>(price)};
+            }
+            return price;
         }
-        // The same stamp from either end: the upper (or left) sector's first.
-        const bool pFirst =
-            p->SectorY() < q->SectorY() || (p->SectorY() == q->SectorY() && p->SectorX() < q->SectorX());
-        const uint64_t stamp = Mix(Mix(costsStamp, pFirst ? a.stamp : b.stamp), pFirst ? b.stamp : a.stamp) | 1;
         if (p->OccupiedStamp(i) == stamp)
             return p->OccupiedCost(i);
         const uint64_t measure = p->OccupiedMeasure(i);

@@ -22,9 +22,10 @@ inline bool WasReached(const CPathRegion* r) { return r && r->searchGeneration =
 // `occupancyCosts` (8 entries by layer field, as a mover passes occupants) each link costs what
 // the way between its regions costs with the occupants on it counted (as the searches of the last
 // few ticks saw them; see path_finder.cpp), up to a limit above its plain cost.
-// With `ends` as well (the start tile in `start`, the goal tile in `goal`), the links out of the
-// start region are measured from the start tile, and those into the goal region to the goal tile,
-// where occupants part those tiles from their regions' representative tiles.
+// With `ends` as well (the start tile in `start`, the goal tile in `goal`) and occupants that cost
+// something, the links into the goal region are measured to the goal tile, and the links out of
+// the start region from the start tile where occupants part it from its region's representative
+// tile.
 // A link's price measured at most this many searches ago serves for the same occupancy costs even
 // when the occupants of its sectors moved since (units going by change them all the time): about
 // the searches of five to ten ticks while units ask for routes, in which a unit steps once or not

@@ -80,6 +80,8 @@ public:
     // valid bit: the region leaves the graph.
     void Detach();
 
+    // The fields a region search reads come first, with the link lists, so that a region takes
+    // as few cache lines as it can in a search; the box and the flow hops come last.
     // Representative tile: the region's tile nearest to the middle of its sector.
     int x = 0;
     int y = 0;
@@ -92,14 +94,6 @@ public:
     // meaningful while searchGeneration is the current one.
     CPathRegion* searchFrom = nullptr;
     int searchLink = -1;
-    // For each flow slot: the build of the flow that reached this region in bits 8-31, and in
-    // bits 0-7 the link by which its least-cost way to the flow's goal goes on.
-    uint32_t flowHops[kFlowSlots] = {};
-    // Bounding box in tiles; right and bottom exclusive.
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
 
 private:
     CPathRegionArray links;
@@ -107,4 +101,14 @@ private:
     CWordArray occupiedCosts;
     CDynArray<uint64_t> occupiedStamps;
     CDynArray<uint64_t> occupiedMeasures;
+
+public:
+    // Bounding box in tiles; right and bottom exclusive.
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+    // For each flow slot: the build of the flow that reached this region in bits 8-31, and in
+    // bits 0-7 the link by which its least-cost way to the flow's goal goes on.
+    uint32_t flowHops[kFlowSlots] = {};
 };

@@ -35,6 +35,22 @@ struct SPathSearchState {
         bool free = false; // no occupant on the sector costs anything to pass
     };
     SSectorOccupants sectorOccupants[Path::kLayers][Path::kSectorsPerSide][Path::kSectorsPerSide];
+    // Recent prices of links measured from a start tile or to a goal tile (see path_finder.cpp):
+    // the fresh plans of a mover on its way to one goal measure the links into its goal region
+    // again and again.
+    struct SEndPrice {
+        const CPathRegion* from = nullptr; // compared only while graphVersion holds
+        int link = -1;
+        int startX = -1, startY = -1, goalX = -1, goalY = -1; // -1: the representative's end
+        uint64_t stamp = 0;  // of the occupants of the link's sectors and the occupancy costs
+        uint64_t costs = 0;  // of the occupancy costs alone
+        uint32_t graphVersion = 0;
+        uint16_t generation = 0; // of the search that measured it
+        uint16_t price = 0;
+    };
+    static constexpr int kEndPrices = 32;
+    SEndPrice endPrices[kEndPrices];
+    int nextEndPrice = 0;
     // Whether the last region search counted occupants (its path is traced by searchFrom).
     bool lastSearchOccupied = false;
     // Counts every change of the links between regions (rebuilt sectors, links closed and opened):

@@ -9,6 +9,8 @@
 #include "core/io/saved/object_stream.h"
 #include "objects/commands/command.h"
 #include "support/fuzz.h"
+#include "world/path/path_sectors.h"
+#include "world/tiles/tile_planes.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +120,66 @@ TEST_F(AITeamTest, OrdersWithAnObjectSendTheTeamAndOthersAreRefused)
     EXPECT_EQ(team->SetTargetFromCommand(bare.Get()), 0);
     EXPECT_EQ(team->target, target);
     team->Release();
+}
+
+// A unit that keeps the tile of the last order it was given.
+class COrderedUnit : public CTileUnit {
+public:
+    using CTileUnit::CTileUnit;
+    int ExecuteCommand(CCommand* command) override
+    {
+        orderX = command->m_bytes[0];
+        orderY = command->m_bytes[1];
+        return 1;
+    }
+    int orderX = -1, orderY = -1;
+};
+
+// An advancing team goes region by region: its members go to the representative tile of the next
+// region on the way from the first member to the target. A first member that stands a few tiles
+// short of that tile stopped short of it (other units hold it); the team goes on to the region
+// after it instead of being sent back to the same tile at every advance.
+TEST_F(AITeamTest, AnAdvancingTeamGoesOnPastAWaypointItStoppedShortOf)
+{
+    // Open land, but the top-middle sector is open only in its first three columns, and the
+    // sector below the top-left one and the top-left one's bottom right corner are closed: the way
+    // from the top-left sector to the target goes down that strip.
+    const STileRect rect{0, 0, 64, 64};
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool closed = (y < 16 && x >= 19 && x < 32) || (x < 16 && y >= 16 && y < 32) || (x == 15 && y == 15);
+            Planes().tileWord[TileIndex(x, y)] = closed ? 15u : 0xF0u;
+        }
+    RebuildPathSectors(*world, rect, 0);
+    const CPathRegion* strip = PathRegionAt(17, 8, 0, 0);
+    const CPathRegion* beyond = PathRegionAt(20, 20, 0, 0);
+    ASSERT_NE(strip, nullptr);
+    ASSERT_NE(beyond, nullptr);
+    ASSERT_EQ(strip->x, 18) << "the strip's representative tile lies on its edge";
+
+    struct SCase {
+        int leadX, leadY;
+        const CPathRegion* waypoint;
+    } cases[] = {{4, 8, strip}, {12, 8, strip}, {15, 8, beyond}, {14, 11, beyond}};
+    for (const SCase& k : cases) {
+        auto* team = new CAITeam;
+        auto* lead = new COrderedUnit(k.leadX, k.leadY);
+        auto* other = new COrderedUnit(k.leadX - 1, k.leadY);
+        team->AddMember(lead);
+        team->AddMember(other);
+        team->taskKind = CAITeam::kAttack;
+        team->SetTarget(Unit(20, 20));
+        team->Advance();
+        EXPECT_EQ(lead->orderX, k.waypoint->x) << "first member at " << k.leadX << "," << k.leadY;
+        EXPECT_EQ(lead->orderY, k.waypoint->y) << "first member at " << k.leadX << "," << k.leadY;
+        EXPECT_EQ(other->orderX, lead->orderX) << "every member goes to the same waypoint";
+        team->Release();
+        lead->Release();
+        other->Release();
+    }
+    ClearPathSectors(rect, 0);
+    for (int i = 0; i < 64 * kPlaneSize; ++i)
+        Planes().tileWord[i] = 0;
 }
 
 TEST_F(AITeamTest, TeamsWithoutAnEnemyWaitAndEmptyAirTeamsAreDissolved)
