@@ -162,6 +162,8 @@ public:
     }
     virtual void LeaveToward(CGameObject* /*dock*/, const SMapPosition& /*point*/) {}
     virtual void OnLeftDock(CGameObject* /*dock*/, int /*job*/) {}
+    // After a load, a dock that holds the unit (the unit's saved form does not hold its dock).
+    virtual void ResumeDock(CGameObject* /*dock*/) {}
     virtual int QueryThreeValues(int /*a*/, int /*b*/, int /*c*/) { return -1; }
     virtual int IsSolidOccupant(int /*flag*/) { return 0; }
     virtual int GetPositionCopy(SMapPosition* out)

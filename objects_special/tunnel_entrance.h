@@ -53,8 +53,12 @@ public:
     // The passage: world tick by state; entry (mesh point 46) and exit (47) points; the docking
     // operations that units ask, as a building's (DockStep codes included).
     int Tick(uint32_t tickFlags) override;
-    // After loading: the unit on its way out is guided by this end again.
+    // After loading: the unit the end holds has it as its dock again (one on its way out is
+    // guided toward the exit).
     void AfterLoad() override;
+    // A placed entrance can be under the pointer, so that a click on it orders the selected units
+    // into it (its own cursor situation).
+    int IsSelectable() override { return HasFlags(ObjectFlag::Placed) && IsEntrance() ? 1 : 0; }
     void GetEntryPoint(SMapPosition* out, int* heading) override;
     void GetExitPoint(SMapPosition* out, int* heading) override;
     int DockStep(CGameObject* unit, int a, int b) override;

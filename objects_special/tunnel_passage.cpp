@@ -151,10 +151,12 @@ int CTunnelEntrance::CanDock(CGameObject* unit)
     }
     SetCarried(unit);
     m_tunnelState = kTaking;
-    // A unit sent into the entrance as its last order is sent on from the exit.
+    // A unit sent into the entrance as its last order is sent on from the exit. Its command is
+    // the one it is carrying out, or the one its queue has made current.
     m_exitOrderPending = 0;
     if (auto* active = dynamic_cast<CActive*>(unit)) {
-        const CCommand* command = active->GetCurrentCommand();
+        const CCommand* command =
+            active->GetRunningCommand() != nullptr ? active->GetRunningCommand() : active->GetCurrentCommand();
         const bool last =
             active->GetQueuePosition() < 0 || active->GetQueuePosition() >= active->GetQueue().GetCount() - 1;
         if (command != nullptr && command->GetNumber() == kEnterCommand && command->GetTarget() == this && last)
@@ -319,12 +321,18 @@ void CTunnelEntrance::MakePassageEffect(int record, CGameObject* unit)
 void CTunnelEntrance::AfterLoad()
 {
     CPassive::AfterLoad();
-    // The unit on its way out is led on toward the exit: its saved form does not hold the dock.
-    if (m_tunnelState == kLeaving && m_carried != nullptr) {
+    // The unit's saved form does not hold its dock: the end that carries it gives it back. One on
+    // its way out is led on toward the exit; one on its way in, or inside, keeps the end as its
+    // dock, so that the far end puts it down with its target kept.
+    if (m_carried == nullptr)
+        return;
+    if (m_tunnelState == kLeaving) {
         SMapPosition exit;
         int heading = 0;
         GetExitPoint(&exit, &heading);
         AsMapObject(m_carried)->LeaveToward(this, exit);
+    } else {
+        AsMapObject(m_carried)->ResumeDock(this);
     }
 }
 

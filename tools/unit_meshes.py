@@ -80,7 +80,7 @@ def repair_arm():
     boom.animation = still(frames, (0.0, 0.0, 0.08)) + \
         ["Animation 2,%d" % frames, "{", "  Translation 0,0.0000,0.0000,0.0800"] + keys + ["}"]
     p.children.append(boom)
-    write("RepairArm", UNIT_MATERIALS, p, ["Boxes 1", "{", "  Box 0,0,0.12,0,1,0,1,0,0,1,0,1", "}"])
+    write("RepairArm", UNIT_MATERIALS, p, [])
 
 
 def minelayer():

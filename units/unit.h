@@ -389,6 +389,7 @@ public:
     // (OnLeftDock) or stops it.
     void LeaveToward(CGameObject* dock, const SMapPosition& point) override;
     void OnLeftDock(CGameObject* dock, int job) override;
+    void ResumeDock(CGameObject* dock) override;
     CGameObject* GetDock() const { return m_dock; }
     // Placement of a new unit at its maker's exit; the maker guides it out (move state 3).
     void PlaceAtExit(const SMapPosition& position, int heading, int registerId, int setTarget);
@@ -453,6 +454,10 @@ public:
     // Ticks to finish the current step and then take the listed steps (directions, NoStep, or
     // -N pauses), plus one; the unit is not changed.
     int EstimateStepTicks(int count, const int32_t* entries);
+    // The ticks until a ground unit that has committed its next step is across the border into
+    // it: its step under way leads there, or it is a walker's start facing that way, which the
+    // step out follows. -1 when it is not on its way out yet (it turns or waits).
+    int TicksToLeaveTile();
     // A move starts: the unit stops regenerating. A move ends: it regenerates again where it may.
     void OnStartMoving();
     // After crossing into another 4 x 4-tile cell: listed and counted in the new cell instead of
@@ -685,6 +690,13 @@ private:
     // shared plan, the shared route limiter) allows no search now.
     int SearchRoute(int tileX, int tileY, int layer);
     int32_t AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep);
+    // Whether the unit may step into (x, y), the next tile in direction d, behind `holder`, the
+    // unit on it: the holder has its own next tile and leaves before this unit arrives, and no
+    // other unit follows it already.
+    bool MayFollowInto(CUnit& holder, int d, int tileX, int tileY, int layer);
+    // Whether a unit other than this one stands on the ground tile or has its next step committed
+    // into it: the tile's mark 1 is that unit's then, and stays.
+    bool IsTileClaimedByOther(int tileX, int tileY, int layer);
     // A search gave no move: the unit on a passage tile asks its entrance, any other keeps its
     // heading (NoStep).
     int32_t WithoutRouteStep(int tileX, int tileY, int layer);

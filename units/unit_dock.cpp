@@ -43,9 +43,10 @@ void Hold(T*& slot, T* object)
 void CUnit::PutOnMap(const SMapPosition& position, const SDirection& orientation, int report, int registerId)
 {
     // A unit that a tunnel took in comes out of its other end, which leads it from here; it keeps
-    // its target, which lies beyond the tunnel. Whatever else took it in is done with it.
+    // its target, which lies beyond the tunnel. Whatever else took it in is done with it. After a
+    // load the dock is the end that carries the unit, the one putting it down.
     auto* from = dynamic_cast<CTunnelEntrance*>(m_dock);
-    CTunnelEntrance* to = from != nullptr ? from->GetPartner() : nullptr;
+    CTunnelEntrance* to = from == nullptr ? nullptr : from->GetCarried() == this ? from : from->GetPartner();
     Hold(m_dock, static_cast<CGameObject*>(to));
     PlaceAtExit(position, orientation.heading, registerId, to == nullptr ? 1 : 0);
     // A unit a delivery sets down (a finished unit flown in to its owner's airport) joins its
@@ -89,6 +90,8 @@ void CUnit::OnLeftDock(CGameObject* dock, int /*job*/)
     Hold(m_dock, static_cast<CGameObject*>(nullptr));
     ClearFlagBits(UnitFlag::Guided);
 }
+
+void CUnit::ResumeDock(CGameObject* dock) { Hold(m_dock, dock); }
 
 int32_t CUnit::FollowDock(int tileX, int tileY, int layer)
 {

@@ -358,15 +358,17 @@ void CUnit::ReleaseTileMarks()
             // A unit that planned its flight before it left its tile layer holds the layer too.
             if (HasFlags(UnitFlag::StandsOnLayer))
                 SetTileLayer(TileMark::Free, x, y, layer, 1);
-        } else {
+        } else if (IsAirUnit() || !IsTileClaimedByOther(x, y, layer)) {
+            // The unit that follows a ground unit into its tile keeps the tile's mark.
             SetTileLayer(TileMark::Free, x, y, layer, 1);
         }
     }
     if (HasFlags(UnitFlag::StepCommitted) && !falling && !IsAirUnit()) {
+        // The committed tile stays marked while the unit this one followed is still on it.
         const STileDirection& step = TileDirection(RouteSteps::Direction(m.routeSteps, 0));
         const int nx = x + step.dx;
         const int ny = y + step.dy;
-        if (!(guided && LayerField(nx, ny, layer) == TileMark::Guide))
+        if (!(guided && LayerField(nx, ny, layer) == TileMark::Guide) && !IsTileClaimedByOther(nx, ny, layer))
             SetTileLayer(TileMark::Free, nx, ny, layer, 1);
     }
     ClearFlagBits(UnitFlag::StepCommitted);

@@ -188,8 +188,10 @@ void CUnit::TargetStopTile(int* tileX, int* tileY, int* layer, int* heading)
 {
     SUnitMotion& m = m_motion;
     if (GetStopTile(tileX, tileY, layer, heading) == 1) {
+        // The tile given up stays marked while the unit this one followed is still on it.
         const STileDirection& step = TileDirection(RouteSteps::Direction(m.routeSteps, 0));
-        SetTileLayer(TileMark::Free, *tileX + step.dx, *tileY + step.dy, *layer, 0);
+        if (!IsTileClaimedByOther(*tileX + step.dx, *tileY + step.dy, *layer))
+            SetTileLayer(TileMark::Free, *tileX + step.dx, *tileY + step.dy, *layer, 0);
         ClearFlagBits(UnitFlag::StepCommitted);
     }
     m.targetTileX = uint8_t(*tileX);

@@ -5,6 +5,7 @@
 #include "objects/active/active.h"
 #include "objects/commands/command_list.h"
 #include "objects/system/object_services.h"
+#include "objects_passive/passive.h"
 #include "world/tiles/cell_lists.h"
 #include "objects/game_object.h"
 #include "interface/panels/building_tooltip.h"
@@ -54,7 +55,14 @@ bool ICursorObjectQueries::IsAirborne(CGameObject& object)
     return unit != nullptr && unit->IsAirUnit() != 0 && unit->IsLanded() == 0;
 }
 
-int32_t ICursorObjectQueries::RecordFlags(CGameObject& object) { return object.GetTemplateValue(TemplateValue::Flags); }
+int32_t ICursorObjectQueries::RecordFlags(CGameObject& object)
+{
+    // A passive object's record keeps its flags in a word of its own (the bridge bits, the flag of
+    // the pieces a click enters, such as tunnel entrances).
+    if (IsKind(object.GetClassId(), ClassId::Passive))
+        return object.GetTemplateValue(PassiveValue::Flags);
+    return object.GetTemplateValue(TemplateValue::Flags);
+}
 
 int32_t ICursorObjectQueries::WeaponRange(CGameObject& object)
 {

@@ -192,6 +192,8 @@ public:
     virtual int IsBusy() { return 0; }
     // Whether a command the object took is still running; a queue that starts meanwhile waits.
     virtual int IsBusyWithCommand() { return 0; }
+    // The command the object is carrying out (units: the one their script took), or null.
+    virtual CCommand* GetRunningCommand() const { return nullptr; }
     // Queues or executes a command by number and queue mode; 0 for numbers outside the handled ranges.
     virtual int ReceiveCommand(CCommand* command);
     // Moves on in the queue after `finished` ended; keep 0 drops it from a repeating queue.

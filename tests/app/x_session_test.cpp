@@ -392,6 +392,55 @@ constexpr int kPanelFirstButtonX = 466, kPanelFirstButtonY = 345;
 constexpr int kTanksTabX = 495, kTanksTabY = 303;
 // The count a button shows in its lower right corner.
 constexpr int kCountLeft = 470, kCountTop = 362, kCountRight = 500, kCountBottom = 380;
+
+// The player selects the scout with a click and adds the gun tank with a Ctrl-click, then clicks
+// the tunnel entrance at the foot of the hill east of the start: both drive into it, come out of
+// its other end in the tunnel level and stay there, by its exit.
+TEST_F(XSessionTest, GroundUnitsClickedIntoTheTunnelEntranceComeOutInTheTunnelLevel)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool");
+    constexpr int kEntranceX = 45, kEntranceY = 32;
+    std::string script = "+5: Test.Enable\n";
+    for (const auto& [x, y] : std::vector<std::pair<int, int>>{{kScoutX, kScoutY}, {33, 33}, {kEntranceX, kEntranceY}})
+        script += "+10,10,0: Test.Mouse where " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    script += "+10,10,0: Test.Mouse pointer\n";
+    script += "+20,20,0: Game.SaveGame Saves/Session.sav Session\n";
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, script));
+    ASSERT_TRUE(program.StartSkirmish()) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == 3; })) << program.Out() << Err();
+    std::map<std::pair<int, int>, SPixel> at = Pixels();
+
+    ASSERT_NO_FATAL_FAILURE(ClickAt(at[{kScoutX, kScoutY}]));
+    ASSERT_TRUE(PointAt(at[{33, 33}]));
+    Shell("xdotool keydown ctrl click 1 keyup ctrl");
+    ASSERT_TRUE(WaitForTicks(20)) << "the game stopped";
+    ASSERT_NO_FATAL_FAILURE(ClickAt(at[{kEntranceX, kEntranceY}]));
+
+    // The two pass one after the other; the game runs on for 800 of its ticks (not the
+    // machine's time), then quits, and its last save shows where they are.
+    size_t start = 0;
+    PrintedPointer(&start);
+    EXPECT_TRUE(WaitFor(900s, [&] {
+        size_t now = 0;
+        PrintedPointer(&now);
+        return now >= start + 80;
+    })) << "the game stopped";
+    const auto last = SaveTime();
+    EXPECT_TRUE(WaitFor(120s, [&] { return SaveTime() != last; })) << "no save";
+    EXPECT_EQ(program.Terminate(), 0) << Err();
+    std::vector<std::string> units;
+    int inTunnel = 0;
+    ASSERT_TRUE(apptest::ReadSavedGame(dir.File("output"), "Saves\\Session.sav", [&](CUnit& unit, int owner) {
+        if (owner != 0 || unit.IsAirUnit() != 0 || unit.GetClassId() != ClassId::Unit)
+            return;
+        const SMapPosition& p = unit.GetPosition();
+        units.push_back(std::to_string(p.TileX()) + "," + std::to_string(p.TileY()) + "," + std::to_string(p.Layer()));
+        inTunnel += p.Layer() == 1 && std::abs(p.TileX() - kEntranceX) <= 4 && std::abs(p.TileY() - kEntranceY) <= 4;
+    })) << Err();
+    EXPECT_EQ(units.size(), 2u) << "the scout and the tank";
+    EXPECT_EQ(inTunnel, 2) << "both came out below the entrance: " << ::testing::PrintToString(units);
+}
+
 // The part of the first button above its texts, where its model turns.
 constexpr int kModelLeft = kPanelFirstButtonX - 26, kModelTop = kPanelFirstButtonY - 26;
 constexpr int kModelRight = kPanelFirstButtonX + 26, kModelBottom = kPanelFirstButtonY + 14;

@@ -80,6 +80,54 @@ protected:
         FileSystem().Reset();
     }
 
+    // The model's screen box at each of 16 turns of a full round, drawn from the setting into the
+    // cell.
+    std::vector<SScreenBox> Turns(CMeshBase* mesh, const SPreviewSetting& setting, const SUiRect& cell)
+    {
+        SPreviewModel model;
+        model.chassis = mesh;
+        std::vector<SScreenBox> boxes;
+        for (int step = 0; step < 16; ++step) {
+            SPreviewView view;
+            view.viewport = cell;
+            view.distance = setting.z;
+            view.alpha = setting.alpha;
+            view.viewAngle = setting.beta;
+            view.offsetX = setting.x;
+            view.offsetY = setting.y;
+            view.yaw = float(step) * std::numbers::pi_v<float> / 8.0f;
+            g_box = SScreenBox{};
+            preview.Begin();
+            preview.DrawModel(model, view);
+            preview.End();
+            boxes.push_back(g_box);
+        }
+        return boxes;
+    }
+    static bool Inside(const SScreenBox& box, const SUiRect& cell)
+    {
+        const float halfWidth = float(cell.right - cell.left) / 2.0f;
+        const float halfHeight = float(cell.bottom - cell.top) / 2.0f;
+        return box.left >= -halfWidth && box.right <= halfWidth && box.top >= -halfHeight && box.bottom <= halfHeight;
+    }
+
+    // The references of the sample records of a class (record value 0) in tables of a category
+    // (-1: any), each with at least `values` values.
+    std::vector<int32_t> Records(int32_t classId, int category, int values)
+    {
+        std::vector<int32_t> refs;
+        const std::vector<SParameterTable>& tables = database.GetTables();
+        for (size_t t = 0; t < tables.size(); ++t)
+            for (size_t r = 0; r < tables[t].records.size(); ++r) {
+                const int32_t ref = int32_t(t << 16 | r);
+                const CTemplateRecord* record = database.GetRecord(ref);
+                if (record != nullptr && record->GetValueCount() >= values && record->GetValue(0) == classId &&
+                    (category < 0 || tables[t].category == category))
+                    refs.push_back(ref);
+            }
+        return refs;
+    }
+
     SRenderState savedRender = RenderState();
     CParameterDatabase database;
     scenetest::CRecordingTable table;
@@ -91,48 +139,62 @@ TEST_F(SampleBuildingPreviewsTest, EveryBuildingFitsItsCellAtEveryTurn)
     // The sample designer's building cell: 80 pixels wide, as high as its strip.
     const SUiRect cell{14, 396, 94, 466};
     int buildings = 0;
-    const std::vector<SParameterTable>& tables = database.GetTables();
-    for (size_t t = 0; t < tables.size(); ++t)
-        for (size_t r = 0; r < tables[t].records.size(); ++r) {
-            const int32_t ref = int32_t(t << 16 | r);
-            const CTemplateRecord* record = database.GetRecord(ref);
-            if (record == nullptr || record->GetValueCount() < 6 || record->GetValue(0) != 0x10101 ||
-                tables[t].category != 4)
-                continue;
-            const std::string name = record->GetName();
-            SPreviewSetting setting;
-            ASSERT_TRUE(FindPreviewSetting(ref, 5, 1, &setting)) << name;
-            const char* meshName = record->GetText(3) != nullptr ? record->GetText(3) : record->GetText(1);
-            ASSERT_NE(meshName, nullptr) << name;
-            CMeshBase* mesh = GetMesh(meshName, -1);
-            ASSERT_NE(mesh, nullptr) << name;
-            SPreviewModel model;
-            model.chassis = mesh;
-            for (int step = 0; step < 16; ++step) {
-                SPreviewView view;
-                view.viewport = cell;
-                view.distance = setting.z;
-                view.alpha = setting.alpha;
-                view.viewAngle = setting.beta;
-                view.offsetX = setting.x;
-                view.offsetY = setting.y;
-                view.yaw = float(step) * std::numbers::pi_v<float> / 8.0f;
-                g_box = SScreenBox{};
-                preview.Begin();
-                preview.DrawModel(model, view);
-                preview.End();
-                ASSERT_GT(g_box.points, 0) << name;
-                const float halfWidth = float(cell.right - cell.left) / 2.0f;
-                const float halfHeight = float(cell.bottom - cell.top) / 2.0f;
-                EXPECT_TRUE(g_box.left >= -halfWidth && g_box.right <= halfWidth && g_box.top >= -halfHeight &&
-                            g_box.bottom <= halfHeight)
-                    << name << " (" << meshName << ") from " << setting.z << " at turn " << step << ": "
-                    << g_box.left << ", " << g_box.top << " to " << g_box.right << ", " << g_box.bottom;
-            }
-            ReleaseMesh(mesh);
-            ++buildings;
+    for (const int32_t ref : Records(0x10101, 4, 6)) {
+        const CTemplateRecord* record = database.GetRecord(ref);
+        const std::string name = record->GetName();
+        SPreviewSetting setting;
+        ASSERT_TRUE(FindPreviewSetting(ref, 5, 1, &setting)) << name;
+        const char* meshName = record->GetText(3) != nullptr ? record->GetText(3) : record->GetText(1);
+        ASSERT_NE(meshName, nullptr) << name;
+        CMeshBase* mesh = GetMesh(meshName, -1);
+        ASSERT_NE(mesh, nullptr) << name;
+        const std::vector<SScreenBox> turns = Turns(mesh, setting, cell);
+        for (size_t step = 0; step < turns.size(); ++step) {
+            const SScreenBox& box = turns[step];
+            ASSERT_GT(box.points, 0) << name;
+            EXPECT_TRUE(Inside(box, cell))
+                << name << " (" << meshName << ") from " << setting.z << " at turn " << step << ": " << box.left << ", "
+                << box.top << " to " << box.right << ", " << box.bottom;
         }
+        ReleaseMesh(mesh);
+        ++buildings;
+    }
     EXPECT_GE(buildings, 12);
+}
+
+// The weapons as the designer's weapon strip shows them: each drawn from its own preview setting
+// (the plain view when it has none) into an element cell, turned a full round, stays in the cell
+// and turns about the cell's middle (a weapon mesh read as a building's, moved by half a tile onto
+// its footprint, swung round beside it).
+TEST_F(SampleBuildingPreviewsTest, EveryWeaponSitsInTheMiddleOfItsCell)
+{
+    const SUiRect cell{14, 396, 94, 466};
+    int weapons = 0;
+    for (const int32_t ref : Records(0x102, -1, 2)) {
+        const CTemplateRecord* record = database.GetRecord(ref);
+        const std::string name = record->GetName();
+        SPreviewSetting setting;
+        if (!FindPreviewSetting(ref, 5, 1, &setting))
+            setting = SPreviewSetting{};
+        const char* meshName = record->GetText(1);
+        ASSERT_NE(meshName, nullptr) << name;
+        CMeshBase* mesh = GetMesh(meshName, -1);
+        ASSERT_NE(mesh, nullptr) << name;
+        const std::vector<SScreenBox> turns = Turns(mesh, setting, cell);
+        for (size_t step = 0; step < turns.size(); ++step) {
+            const SScreenBox& box = turns[step];
+            ASSERT_GT(box.points, 0) << name;
+            EXPECT_TRUE(Inside(box, cell)) << name << " at turn " << step;
+            // Turning about its middle: at every turn the box's middle stays over the cell's
+            // middle across (the view looks down at the ground under the model, so the box sits
+            // a little low, as the chassis' do).
+            EXPECT_LE(std::abs(box.left + box.right) / 2.0f, 4.0f)
+                << name << " at turn " << step << ": " << box.left << " to " << box.right;
+        }
+        ReleaseMesh(mesh);
+        ++weapons;
+    }
+    EXPECT_GE(weapons, 3);
 }
 
 } // namespace

@@ -115,7 +115,7 @@ public:
     // queue has moved on. Numbers outside 5..134 and null do nothing (false).
     bool DispatchCommandToScript(CCommand* command);
     int IsBusyWithCommand() override { return m_command != nullptr ? 1 : 0; }
-    CCommand* GetRunningCommand() const { return m_command; }
+    CCommand* GetRunningCommand() const override { return m_command; }
     // Drops the running command (the script's way of saying it is done with it).
     void ReleaseRunningCommand();
 

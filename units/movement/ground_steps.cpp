@@ -322,11 +322,12 @@ int CUnit::PlanGroundStep()
     const bool guidedOnGuide = HasFlags(UnitFlag::Guided) && Field(tileX, tileY, layer) == TileMark::Guide;
     SPlan plan;
     if (phase == EPhase::Cross) {
-        // Just across the border: the tile behind is free again, this one is being crossed.
+        // Just across the border: the tile behind is free again, this one is being crossed. A unit
+        // that followed this one into the tile behind holds its mark now.
         const STileDirection& back = TileDirection(OppositeDirection(RouteSteps::Direction(m.routeSteps, 0)));
         const int behindX = tileX + back.dx;
         const int behindY = tileY + back.dy;
-        if (Field(behindX, behindY, layer) == TileMark::Entering)
+        if (Field(behindX, behindY, layer) == TileMark::Entering && !IsTileClaimedByOther(behindX, behindY, layer))
             SetTileLayer(TileMark::Free, behindX, behindY, layer, 1);
         if (!guidedOnGuide)
             SetTileLayer(TileMark::Entering, tileX, tileY, layer, 1);
@@ -503,6 +504,30 @@ int CUnit::PlanGroundStep()
     at.z = uint16_t((at.z & ~0x1FFF) | GetStandHeight(at, heading));
     SetPosition(at, m_direction, 0);
     return m.stepTicksLeft != 0 ? 1 : 0;
+}
+
+int CUnit::TicksToLeaveTile()
+{
+    const SUnitMotion& m = m_motion;
+    if (!HasFlags(UnitFlag::StepCommitted) || m.stepTicksLeft == 0)
+        return -1;
+    const int d = RouteSteps::Direction(m.routeSteps, 0);
+    const int tileX = m_position.TileX();
+    const int tileY = m_position.TileY();
+    if ((uint16_t(m.stepEndX) >> 8) == tileX + TileDirection(d).dx &&
+        (uint16_t(m.stepEndY) >> 8) == tileY + TileDirection(d).dy)
+        return m.stepTicksLeft;
+    const int poseKind = MovementWord::PoseKind(GetMovementWord());
+    if (poseKind != 1 || m.stepEndPose != 6 || m.stepDX != 0 || m.stepDY != 0 ||
+        m_direction.heading != TileDirection(d).heading || !IsPlaneTile(tileX, tileY))
+        return -1;
+    SPlan out;
+    out.kind = EStep::Out;
+    out.direction = d;
+    const int terrainClass =
+        TerrainClassOfKind(TerrainKindOfLayer(Planes().tileWord[TileIndex(tileX, tileY)], m_position.Layer()));
+    const int stepTime = terrainClass == 255 ? 1 : GetStepTime(terrainClass, tileX, tileY, 0);
+    return m.stepTicksLeft + StepDuration(out, stepTime, poseKind) / 64;
 }
 
 int CUnit::EstimateStepTicks(int count, const int32_t* entries)

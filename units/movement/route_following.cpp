@@ -69,14 +69,52 @@ int DirectionNearHeading(int heading)
     return kByEighth[((heading + 16) >> 5) & 7];
 }
 
+// Whether a diagonal step in direction d from (x, y) runs between two tiles being entered while the
+// unit entering one of them crosses it the other way.
+bool IsCrossedDiagonal(int x, int y, int d, int layer)
+{
+    if (d < 4)
+        return false;
+    const STileDirection& sideA = TileDirection((d - 1) & 3);
+    const STileDirection& sideB = TileDirection(d & 3);
+    if (Field(x + sideA.dx, y + sideA.dy, layer) != TileMark::Entering ||
+        Field(x + sideB.dx, y + sideB.dy, layer) != TileMark::Entering)
+        return false;
+    const CUnit* other = UnitOn(x + sideA.dx, y + sideA.dy, layer);
+    int crossing = ((d + 1) & 3) + 4;
+    if (other == nullptr) {
+        other = UnitOn(x + sideB.dx, y + sideB.dy, layer);
+        crossing = ((d - 1) & 3) + 4;
+    }
+    return other != nullptr && other->IsMoving() && other->HasFlags(UnitFlag::StepCommitted) &&
+           RouteSteps::Direction(other->Motion().routeSteps, 0) == crossing;
+}
+
+// A ground unit on a neighbour of (x, y), other than `self`, whose committed step leads into it.
+bool IsSteppedIntoByOther(int x, int y, int layer, const CUnit* self, int skipX, int skipY)
+{
+    for (int d = 0; d < 8; ++d) {
+        const STileDirection& step = TileDirection(d);
+        const int fromX = x - step.dx;
+        const int fromY = y - step.dy;
+        if (fromX == skipX && fromY == skipY)
+            continue;
+        const CUnit* unit = UnitOn(fromX, fromY, layer);
+        if (unit != nullptr && unit != self && !unit->IsAirUnit() && unit->HasFlags(UnitFlag::StepCommitted) &&
+            RouteSteps::Direction(unit->Motion().routeSteps, 0) == d)
+            return true;
+    }
+    return false;
+}
+
 // A unit whose next tile is held by a ground unit that is on its way somewhere else (a unit of
 // the same group order, moving or still waiting for its route) waits for it and looks again
-// this often, keeping its route: a crowd given one order starts from its rim and flows, each unit
-// following the one ahead, instead of every unit searching again and asking the units ahead to
-// make way. After kMostFellowWaits looks in a row the unit deals with the blocker as with any
-// other (it may be stuck behind one that waits in turn).
-constexpr int kFellowLookTicks = 2;
-constexpr uint8_t kMostFellowWaits = 20;
+// every tick, keeping its route: a crowd given one order flows, each unit following the one
+// ahead as soon as that one sets out, instead of every unit searching again and asking the units
+// ahead to make way. After kMostFellowWaits looks in a row (40 ticks) the unit deals with the
+// blocker as with any other (it may be stuck behind one that waits in turn).
+constexpr int kFellowLookTicks = 1;
+constexpr uint8_t kMostFellowWaits = 40;
 
 // Whether the ground unit standing on (x, y) is on its way to a target elsewhere (or about to take
 // up an order), and not towards (fromX, fromY).
@@ -101,6 +139,34 @@ bool IsGoingOn(const CUnit& unit, int x, int y, int layer, int fromX, int fromY)
 }
 
 } // namespace
+
+bool CUnit::MayFollowInto(CUnit& holder, int d, int tileX, int tileY, int layer)
+{
+    constexpr uint32_t kHandingOver =
+        UnitFlag::WaitingForWay | UnitFlag::MakingWay | UnitFlag::LiftPending | UnitFlag::Guided;
+    if (HasFlags(UnitFlag::WithPlatoon) || holder.IsAirUnit() || !holder.IsMoving() ||
+        !holder.HasFlags(UnitFlag::StepCommitted) || (holder.GetFlags() & kHandingOver) != 0)
+        return false;
+    const int x = tileX + TileDirection(d).dx;
+    const int y = tileY + TileDirection(d).dy;
+    const STileDirection& out = TileDirection(RouteSteps::Direction(holder.Motion().routeSteps, 0));
+    if (x + out.dx == tileX && y + out.dy == tileY)
+        return false; // head on
+    // The holder is on its way out (it has turned) and is across the border in no more ticks than
+    // this unit needs to reach the border of the holder's tile.
+    const int leaves = holder.TicksToLeaveTile();
+    const int32_t step = d;
+    if (leaves < 0 || EstimateStepTicks(1, &step) - 1 < leaves)
+        return false;
+    // One unit follows at a time.
+    return !IsSteppedIntoByOther(x, y, layer, this, tileX, tileY);
+}
+
+bool CUnit::IsTileClaimedByOther(int tileX, int tileY, int layer)
+{
+    const CUnit* on = UnitOn(tileX, tileY, layer);
+    return (on != nullptr && on != this) || IsSteppedIntoByOther(tileX, tileY, layer, this, -1, -1);
+}
 
 int32_t CUnit::HandOverWay(int tileX, int tileY, int layer, int afterStep)
 {
@@ -329,34 +395,24 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
         const int nx = tileX + step.dx;
         const int ny = tileY + step.dy;
         int field = Field(nx, ny, layer);
-        if (field == TileMark::Free && d >= 4) {
-            // A diagonal between two tiles being entered is blocked when the unit entering one of
-            // them crosses it the other way.
-            const STileDirection& sideA = TileDirection((d - 1) & 3);
-            const STileDirection& sideB = TileDirection(d & 3);
-            if (Field(tileX + sideA.dx, tileY + sideA.dy, layer) == TileMark::Entering &&
-                Field(tileX + sideB.dx, tileY + sideB.dy, layer) == TileMark::Entering) {
-                CUnit* other = UnitOn(tileX + sideA.dx, tileY + sideA.dy, layer);
-                int crossing = ((d + 1) & 3) + 4;
-                if (other == nullptr) {
-                    other = UnitOn(tileX + sideB.dx, tileY + sideB.dy, layer);
-                    crossing = ((d - 1) & 3) + 4;
-                }
-                if (other != nullptr && other->IsMoving() && other->HasFlags(UnitFlag::StepCommitted) &&
-                    RouteSteps::Direction(other->Motion().routeSteps, 0) == crossing)
-                    field = kBlockedDiagonal;
-            }
-        }
-        if (field == TileMark::Free) {
+        if (field == TileMark::Free && IsCrossedDiagonal(tileX, tileY, d, layer))
+            field = kBlockedDiagonal;
+        CUnit* other = field >= TileMark::Entering && field <= TileMark::Busy && !HasFlags(UnitFlag::WithPlatoon)
+                           ? UnitOn(nx, ny, layer)
+                           : nullptr;
+        // A unit on its way out of the tile leaves it to this one, which follows it in: a column
+        // moves off together instead of each unit waiting for the tile ahead to empty.
+        const bool follows = field == TileMark::Entering && other != nullptr && other != this &&
+                             MayFollowInto(*other, d, tileX, tileY, layer) &&
+                             !IsCrossedDiagonal(tileX, tileY, d, layer);
+        if (field == TileMark::Free || follows) {
             SetTileLayer(TileMark::Entering, nx, ny, layer, 1);
             SetFlagBits(UnitFlag::StepCommitted);
             m_fellowWaits = 0;
             return d;
         }
-        if (field >= TileMark::Entering && field <= TileMark::Busy && !HasFlags(UnitFlag::WithPlatoon)) {
-            const CUnit* other = UnitOn(nx, ny, layer);
-            if (other != nullptr && other != this && m_fellowWaits < kMostFellowWaits &&
-                IsGoingOn(*other, nx, ny, layer, tileX, tileY)) {
+        if (other != nullptr) {
+            if (other != this && m_fellowWaits < kMostFellowWaits && IsGoingOn(*other, nx, ny, layer, tileX, tileY)) {
                 ++m_fellowWaits;
                 m_waitsForFellow = true;
                 return -kFellowLookTicks;
@@ -449,6 +505,15 @@ int32_t CUnit::AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep
         return RouteResult::Blocked;
     if (m_direction.heading != TileDirection(d).heading)
         return RouteResult::Blocked; // the planner turns the unit first
+    // Held in passing: a tile marked as being entered that no unit stands on yet (the next tile of
+    // a unit beside it that turns or starts towards it), or a diagonal a moving unit crosses (free
+    // here, as the search's mark is gone). It is free again within a step and there is nobody to
+    // ask: the unit looks again shortly, a bounded number of times in a row.
+    if ((field == TileMark::Free || (field == TileMark::Entering && UnitOn(nx, ny, layer) == nullptr)) &&
+        m_fellowWaits < kMostFellowWaits) {
+        ++m_fellowWaits;
+        return -kFellowLookTicks;
+    }
     // The work of a request through a crowd counts against the shared routes of the tick: the
     // units of a crowd given one order ask one after another (see move_limiters.h).
     const uint32_t evaluationsBefore = MakeWayEvaluations();

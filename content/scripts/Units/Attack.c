@@ -17,6 +17,7 @@ SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
 SCRIPT_BUILTIN(91, int, IsMoving, (unsigned unit));
 SCRIPT_BUILTIN(97, void, Stop, (unsigned unit));
 SCRIPT_BUILTIN(108, void, MoveTo, (unsigned unit, int x, int y, int layer));
+SCRIPT_BUILTIN(98, void, MoveToObject, (unsigned unit, unsigned object));
 SCRIPT_BUILTIN(183, void, SetWeaponFireMode, (unsigned unit, int weapon, int mode));
 SCRIPT_BUILTIN(187, void, WeaponFireAtObject, (unsigned unit, int weapon, unsigned target, int salvos));
 SCRIPT_BUILTIN(48, int, IsNotBusy, (unsigned unit));
@@ -63,6 +64,13 @@ SCRIPT_ENTRY int command_5(struct vars* v) {
 /* Move to a tile: the unit is busy with the command until it arrives or is stopped. */
 SCRIPT_ENTRY int command_7(struct vars* v, int x, int y, int layer) {
     MoveTo(SCRIPT_OWNER(v), x, y, layer);
+    return 1;
+}
+
+/* Enter: sent into a tunnel entrance, the unit drives onto it; the entrance takes it in and
+ * the other end puts it down and leads it out. */
+SCRIPT_ENTRY int command_24(struct vars* v, unsigned object) {
+    MoveToObject(SCRIPT_OWNER(v), object);
     return 1;
 }
 

@@ -24,6 +24,7 @@ SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
 SCRIPT_BUILTIN(91, int, IsMoving, (unsigned unit));
 SCRIPT_BUILTIN(97, void, Stop, (unsigned unit));
 SCRIPT_BUILTIN(108, void, MoveTo, (unsigned unit, int x, int y, int layer));
+SCRIPT_BUILTIN(98, void, MoveToObject, (unsigned unit, unsigned object));
 SCRIPT_BUILTIN(298, void, OrderBuild, (unsigned unit));
 SCRIPT_BUILTIN(297, void, OrderWork, (unsigned unit));
 SCRIPT_BUILTIN(296, int, IsBuildWorking, (unsigned unit));
@@ -130,6 +131,14 @@ SCRIPT_ENTRY int command_5(struct vars* v) {
 SCRIPT_ENTRY int command_7(struct vars* v, int x, int y, int layer) {
     v->state = IDLE;
     MoveTo(SCRIPT_OWNER(v), x, y, layer);
+    return 1;
+}
+
+/* Enter: sent into a tunnel entrance, the unit drives onto it; the entrance takes it in and
+ * the other end puts it down and leads it out. */
+SCRIPT_ENTRY int command_24(struct vars* v, unsigned object) {
+    v->state = IDLE;
+    MoveToObject(SCRIPT_OWNER(v), object);
     return 1;
 }
 

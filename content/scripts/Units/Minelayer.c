@@ -19,6 +19,7 @@ SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
 SCRIPT_BUILTIN(91, int, IsMoving, (unsigned unit));
 SCRIPT_BUILTIN(97, void, Stop, (unsigned unit));
 SCRIPT_BUILTIN(108, void, MoveTo, (unsigned unit, int x, int y, int layer));
+SCRIPT_BUILTIN(98, void, MoveToObject, (unsigned unit, unsigned object));
 SCRIPT_BUILTIN(204, int, NextMineTile, (unsigned unit));
 SCRIPT_BUILTIN(205, int, GetMineTileLayer, (unsigned unit));
 SCRIPT_BUILTIN(206, int, GetMineTileY, (unsigned unit));
@@ -99,6 +100,16 @@ SCRIPT_ENTRY int command_7(struct vars* v, int x, int y, int layer) {
     unsigned self = SCRIPT_OWNER(v);
     ClearMinePlan(self);
     MoveTo(self, x, y, layer);
+    v->state = IDLE;
+    return 0;
+}
+
+/* Enter: sent into a tunnel entrance, the unit drives onto it; the entrance takes it in and
+ * the other end puts it down and leads it out. */
+SCRIPT_ENTRY int command_24(struct vars* v, unsigned object) {
+    unsigned self = SCRIPT_OWNER(v);
+    ClearMinePlan(self);
+    MoveToObject(self, object);
     v->state = IDLE;
     return 0;
 }

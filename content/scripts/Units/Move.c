@@ -11,6 +11,7 @@ SCRIPT_VARIABLES(struct vars);
 SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
 SCRIPT_BUILTIN(97, void, Stop, (unsigned unit));
 SCRIPT_BUILTIN(108, void, MoveTo, (unsigned unit, int x, int y, int layer));
+SCRIPT_BUILTIN(98, void, MoveToObject, (unsigned unit, unsigned object));
 
 /* The unit's buttons: stop and move, each a row without values; their pictures are skins of the interface style. */
 static const int stop_picture = 110;
@@ -47,6 +48,13 @@ SCRIPT_ENTRY int command_5(struct vars* v) {
 /* Move to a tile: the unit is busy with the command until it arrives or is stopped. */
 SCRIPT_ENTRY int command_7(struct vars* v, int x, int y, int layer) {
     MoveTo(SCRIPT_OWNER(v), x, y, layer);
+    return 1;
+}
+
+/* Enter: sent into a tunnel entrance, the unit drives onto it; the entrance takes it in and
+ * the other end puts it down and leads it out. */
+SCRIPT_ENTRY int command_24(struct vars* v, unsigned object) {
+    MoveToObject(SCRIPT_OWNER(v), object);
     return 1;
 }
 

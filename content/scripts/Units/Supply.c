@@ -21,6 +21,7 @@ SCRIPT_BUILTIN(8, void, SerializeScriptInt, (int* variable));
 SCRIPT_BUILTIN(91, int, IsMoving, (unsigned unit));
 SCRIPT_BUILTIN(97, void, Stop, (unsigned unit));
 SCRIPT_BUILTIN(108, void, MoveTo, (unsigned unit, int x, int y, int layer));
+SCRIPT_BUILTIN(98, void, MoveToObject, (unsigned unit, unsigned object));
 SCRIPT_BUILTIN(253, void, AlertRecipient, (unsigned unit));
 SCRIPT_BUILTIN(254, int, IsAtRecipient, (unsigned unit));
 SCRIPT_BUILTIN(255, int, GetServicePlaceLayer, (unsigned unit));
@@ -72,6 +73,14 @@ SCRIPT_ENTRY int command_5(struct vars* v) {
 
 SCRIPT_ENTRY int command_7(struct vars* v, int x, int y, int layer) {
     MoveTo(SCRIPT_OWNER(v), x, y, layer);
+    v->state = IDLE;
+    return 0;
+}
+
+/* Enter: sent into a tunnel entrance, the unit drives onto it; the entrance takes it in and
+ * the other end puts it down and leads it out. */
+SCRIPT_ENTRY int command_24(struct vars* v, unsigned object) {
+    MoveToObject(SCRIPT_OWNER(v), object);
     v->state = IDLE;
     return 0;
 }

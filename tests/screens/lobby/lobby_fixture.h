@@ -6,6 +6,7 @@
 
 #include "core/text/translate_callback.h"
 #include "core/text/translation.h"
+#include "interface/interface_state.h"
 #include "lobby/lobby_service.h"
 #include "screens/lobby/lobby_dialogs.h"
 #include "screens/lobby/lobby_screens.h"
@@ -98,6 +99,9 @@ protected:
     void SetUp() override
     {
         ControlsTest::SetUp();
+        // The lobby's screen codes take the index of the screen it was entered from: 0 here.
+        m_screenCode = InterfaceState().screenCode;
+        InterfaceState().screenCode = 0;
         m_previousCallback = ProgramContext().Bind<ITranslator>(&TranslationTableLookup());
         ProgramContext().Bind<CLobbyScreens>(&screens);
         screens.SetCurrent(screens.MakeClient());
@@ -114,6 +118,7 @@ protected:
         ProgramContext().Bind<CLobbyScreens>(nullptr);
         Translations().Clear();
         ProgramContext().Bind<ITranslator>(m_previousCallback);
+        InterfaceState().screenCode = m_screenCode;
         ControlsTest::TearDown();
     }
     CGameLobbyClient& Client() { return *screens.Current(); }
@@ -144,6 +149,7 @@ protected:
     CLobbyScreens screens{service, &host};
 
 private:
+    uint32_t m_screenCode = 0;
     ITranslator* m_previousCallback = nullptr;
 };
 

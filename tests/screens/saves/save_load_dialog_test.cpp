@@ -6,6 +6,7 @@
 #include "screens/saves/save_load_dialog.h"
 
 #include "core/text/translation.h"
+#include "interface/interface_state.h"
 #include "tests/screens/saves/save_fixture.h"
 #include "tests/ui/controls_fixture.h"
 #include "ui/controls/button.h"
@@ -33,6 +34,9 @@ protected:
     void SetUp() override
     {
         ControlsTest::SetUp();
+        // Over a game of mode 0 (the screen code's index): its saves are those the dialog lists.
+        m_screenCode = InterfaceState().screenCode;
+        InterfaceState().screenCode = 0;
         LoadTranslation("translateInterfaceStandardButtons", u"OK;Cancel;Yes;No;Retry;Abort;Ignore");
         TRefPtr<CSkin> push = MakeTextSkin(2, 0);
         push->m_fixedHeight = 20;
@@ -47,6 +51,7 @@ protected:
             save->EndDialog(-1);
         save = TRefPtr<CSaveLoadDialog>();
         Translations().Clear();
+        InterfaceState().screenCode = m_screenCode;
         ControlsTest::TearDown();
     }
     CSaveLoadDialog& Open()
@@ -72,6 +77,7 @@ protected:
 
     CSaveFiles files;
     TRefPtr<CSaveLoadDialog> save;
+    uint32_t m_screenCode = 0;
 };
 
 TEST_F(SaveDialogTest, AnOverwriteWaitsForItsAnswerAndAFailedSaveKeepsTheDialogOpen)

@@ -1,10 +1,11 @@
 // Route following: arrival and the give-up count, the first search and the committed step, the
 // rules that keep or rebuild a route when the target moves, the route limiter, blocked tiles and
-// a target area full of standing units.
+// a target area full of standing units, units following the ones ahead and tiles held in passing.
 #include "tests/units/route_fixture.h"
 
 #include "units/movement/directions.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -257,4 +258,128 @@ TEST_F(RouteFollowing, AColumnGivenOneOrderFollowsItsFrontInsteadOfAskingItToMak
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(column[size_t(i)]->GetPosition().TileX(), 30 + i) << "unit " << i;
     EXPECT_EQ(MakeWayEvaluations(), evaluations) << "the units behind waited for the ones ahead to move on";
+}
+
+TEST_F(RouteFollowing, APackedBlockGivenOneOrderMovesOffTogetherOneUnitToATile)
+{
+    // Three rows of 16 units nose to tail and side by side in a passage three tiles wide, each sent
+    // to its place in a block as large further east: the units behind follow the ones ahead into
+    // the tiles they leave. At the end of every tick each unit stands alone on a tile marked as
+    // held, and every marked tile is held by a unit on it or one whose committed step leads into
+    // it.
+    constexpr int kSide = 16, kRows = 3, kLeft = 4, kTop = 20, kShift = 24;
+    Open({0, 0, kSize, kSize}, 15, false);
+    Open({0, kTop, kSize, kTop + kRows}, 0);
+    std::vector<CUnit*> units;
+    for (int y = 0; y < kRows; ++y)
+        for (int x = 0; x < kSide; ++x) {
+            units.push_back(Place(kLeft + x, kTop + y, 64));
+            units.back()->SetOrderArgs(2, int16_t(kLeft + kShift + x), int16_t(kTop + y), 0);
+        }
+    std::vector<int> started(units.size(), -1);
+    for (int tick = 0; tick < 200; ++tick) {
+        AdvanceMoveLimiters();
+        for (CUnit* unit : units)
+            unit->UpdateState();
+        std::vector<int> holder(size_t(kSize * kSize), -1);
+        std::vector<bool> entered(size_t(kSize * kSize), false);
+        for (size_t i = 0; i < units.size(); ++i) {
+            const int x = units[i]->GetPosition().TileX(), y = units[i]->GetPosition().TileY();
+            ASSERT_EQ(holder[size_t(y * kSize + x)], -1)
+                << "units " << holder[size_t(y * kSize + x)] << " and " << i << " on one tile at tick " << tick;
+            holder[size_t(y * kSize + x)] = int(i);
+            ASSERT_NE(Mark(x, y), 0) << "unit " << i << " on an unmarked tile at tick " << tick;
+            if (units[i]->HasFlags(UnitFlag::StepCommitted)) {
+                const STileDirection& step = TileDirection(RouteSteps::Direction(units[i]->Motion().routeSteps, 0));
+                entered[size_t((y + step.dy) * kSize + x + step.dx)] = true;
+            }
+            if (started[i] < 0 && (x != kLeft + int(i) % kSide || y != kTop + int(i) / kSide))
+                started[i] = tick;
+        }
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const size_t at = size_t(y * kSize + x);
+                const bool held = holder[at] >= 0 || (Mark(x, y) == TileMark::Entering && entered[at]);
+                ASSERT_TRUE(Mark(x, y) == 0 || held) << "a mark left on " << x << ", " << y << " at tick " << tick;
+            }
+    }
+    // Each unit sets off within a few ticks of the one ahead of it: far sooner than if every unit
+    // waited for the tile ahead of it to be empty (about twelve ticks a unit, 190 for the last).
+    EXPECT_EQ(std::count(started.begin(), started.end(), -1), 0);
+    EXPECT_LE(*std::max_element(started.begin(), started.end()), 80);
+}
+
+TEST_F(RouteFollowing, AMarkHeldByAFollowerStaysWhenEitherUnitLeavesOrTheFollowerStops)
+{
+    // The holder on (10, 10) has set out east towards (11, 10); the follower on (9, 10) has its
+    // step committed into the holder's tile.
+    const auto setOut = [](CUnit* unit) {
+        unit->SetFlagBits(UnitFlag::Moving | UnitFlag::StepCommitted);
+        unit->Motion().routeSteps = 1 | uint64_t(1) << RouteSteps::CountShift;
+    };
+    enum EWhat { kHolderLeaves, kFollowerLeaves, kFollowerStopsTurning };
+    struct SCase {
+        const char* name;
+        EWhat what;
+        int holderTile, holderNext, followerTile; // the marks afterwards
+    };
+    const SCase cases[] = {
+        {"the holder leaves: its tile is the follower's", kHolderLeaves, TileMark::Entering, 0, TileMark::Entering},
+        {"the follower leaves: the holder still stands on the tile", kFollowerLeaves, TileMark::Entering,
+         TileMark::Entering, 0},
+        {"the follower, turning, is stopped: it gives its step up, the holder keeps its tile", kFollowerStopsTurning,
+         TileMark::Entering, TileMark::Entering, TileMark::Entering},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUnit* holder = Place(10, 10, 64);
+        CUnit* follower = Place(9, 10, 32);
+        setOut(holder);
+        setOut(follower);
+        for (int x = 9; x <= 11; ++x)
+            SetMark(x, 10, TileMark::Entering);
+        if (c.what == kFollowerStopsTurning) {
+            follower->Motion().stepCurve = 255;
+            follower->Motion().stepDHeading = 32;
+            int x = 0, y = 0, layer = 0, heading = 0;
+            follower->TargetStopTile(&x, &y, &layer, &heading);
+            EXPECT_FALSE(follower->HasFlags(UnitFlag::StepCommitted));
+        } else {
+            (c.what == kHolderLeaves ? holder : follower)->OnStage(0);
+        }
+        EXPECT_EQ(Mark(10, 10), c.holderTile);
+        EXPECT_EQ(Mark(11, 10), c.holderNext);
+        EXPECT_EQ(Mark(9, 10), c.followerTile);
+        if (c.what != kFollowerLeaves)
+            follower->OnStage(0);
+        if (c.what != kHolderLeaves)
+            holder->OnStage(0);
+        for (int x = 9; x <= 11; ++x)
+            SetMark(x, 10, 0);
+    }
+}
+
+TEST_F(RouteFollowing, ATileHeldInPassingIsLookedAtAgainNextTickForAWhile)
+{
+    // A corridor one tile wide; the next tile is marked as being entered by a unit that is not on
+    // it yet: nobody to ask to make way and no way round. The unit looks again after a tick, 40
+    // times in a row, then waits as for any blocked tile.
+    Open({0, 0, kSize, kSize}, 15, false);
+    Open({4, 10, 40, 11}, 0);
+    CUnit* unit = Place(10, 10, 64);
+    Target(unit, 30, 10);
+    SetMark(11, 10, TileMark::Entering);
+    const uint32_t evaluations = MakeWayEvaluations();
+    for (int look = 0; look < 40; ++look) {
+        ResetMoveLimiters();
+        ASSERT_EQ(unit->FollowRoute(10, 10, 0, 0), -1) << "look " << look;
+        EXPECT_EQ(Mark(11, 10), TileMark::Entering);
+    }
+    ResetMoveLimiters();
+    EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), RouteResult::Blocked);
+    EXPECT_EQ(MakeWayEvaluations(), evaluations);
+    // Once the tile is free the unit takes it.
+    SetMark(11, 10, 0);
+    ResetMoveLimiters();
+    EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), 1);
 }
