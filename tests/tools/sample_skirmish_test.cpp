@@ -90,7 +90,11 @@ protected:
             side.buildingsAtStart = Live(side.worldPlayer->GetBuildingList());
             side.unitsAtStart = Live(side.worldPlayer->GetUnitList());
             ASSERT_FALSE(side.buildingsAtStart.empty());
-            CGameObject* first = *side.buildingsAtStart.begin();
+            // The first in the player's list, not the first of the set: the set is ordered by
+            // address, which depends on what the process allocated before this game.
+            int32_t i = -1;
+            ASSERT_TRUE(NextLiveObject(side.worldPlayer->GetBuildingList(), &i));
+            CGameObject* first = (**side.worldPlayer->GetBuildingList())[i];
             side.baseX = first->GetTileX();
             side.baseY = first->GetTileY();
         }
