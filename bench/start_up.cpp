@@ -1,9 +1,9 @@
 // Start-up to the first frame: the time from starting the game program (this build's torvane on
 // its sample data, headless on Mesa's software rasteriser) until the picture of its first frame
-// of the game exists, with the OpenGL renderer and with the Glide renderer. "+1: Graph.ScreenShot"
-// asks for that picture on the first game tick, and the screenshot is written at the end of the
-// next frame; the program then quits on its own. Each run has its own settings and output folder,
-// so nothing (the fonts' width cache, the profile) is left from an earlier run.
+// (the front end's) exists, with the OpenGL renderer and with the Glide renderer. "Graph.ScreenShot"
+// in the start-up file asks for that picture, which is written at the end of the first frame; the
+// bench then asks the program to end. Each run has its own settings and output folder, so nothing
+// (the fonts' width cache, the profile) is left from an earlier run.
 #include "platform/process/process.h"
 
 #include <benchmark/benchmark.h>
@@ -45,7 +45,9 @@ void StartUpToFirstFrame(benchmark::State& state, ERenderer renderer)
         std::filesystem::create_directories(output);
         std::filesystem::create_directories(root / "config" / "torvane");
         std::ofstream(root / "config" / "torvane" / "user.reg") << UserSettings(output, renderer);
-        std::ofstream(output / "autoexec.con") << "+1: Graph.ScreenShot\n+3: Quit\n";
+        // The program starts on the front end, where no game ticks run: the picture is asked for
+        // at once and written at the end of the first frame; the bench then ends the program.
+        std::ofstream(output / "autoexec.con") << "Graph.ScreenShot\n";
         const std::filesystem::path picture = output / "SShot000.bmp";
         const std::string command = "XDG_CONFIG_HOME='" + (root / "config").string() +
                                     "' SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy exec '" + kBuild +
@@ -57,12 +59,14 @@ void StartUpToFirstFrame(benchmark::State& state, ERenderer renderer)
             state.SkipWithError("the program did not start");
             break;
         }
-        // The program quits after the picture: a program that ends without one failed.
+        // Asked to end after the picture, the program quits through its own quit: a program
+        // without a picture, or one that does not end cleanly, failed.
         bool seen = false;
         while (!(seen = std::filesystem::exists(picture)) &&
                std::chrono::steady_clock::now() - start < std::chrono::minutes(2))
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         const auto end = std::chrono::steady_clock::now();
+        game.Stop();
         const int code = game.Wait();
         if (!seen || code != 0) {
             state.SkipWithError("no first frame");

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/file.h>
@@ -44,6 +45,12 @@ int CChildProcess::Wait()
     if (WIFSIGNALED(status))
         return 128 + WTERMSIG(status);
     return -1;
+}
+
+void CChildProcess::Stop()
+{
+    if (m_pid > 0)
+        kill(m_pid, SIGTERM);
 }
 
 CSingleInstanceLock::~CSingleInstanceLock() { Release(); }

@@ -18,6 +18,8 @@ public:
     // Waits for the program to end: its exit code, or 128 + the signal that ended it; -1 when
     // nothing was started.
     int Wait();
+    // Asks the program to end (SIGTERM); Wait then collects it.
+    void Stop();
 
 private:
     int m_pid = 0;

@@ -26,6 +26,18 @@ TEST(ProcessTest, StartsAProgramWithItsArgumentsAsWords)
     EXPECT_EQ(child.Wait(), -1) << "nothing left to wait for";
 }
 
+TEST(ProcessTest, AStoppedProgramEndsOnTheRequestAndIsCollected)
+{
+    CChildProcess child;
+    ASSERT_TRUE(child.Start("/bin/sh", {"-c", "trap 'exit 3' TERM; while :; do sleep 0.05; done"}));
+    child.Stop();
+    // Its own handler ends it (3), or the default action if the request came before the trap.
+    const int code = child.Wait();
+    EXPECT_TRUE(code == 3 || code == 128 + SIGTERM) << code;
+    child.Stop(); // collected: no signal goes anywhere
+    EXPECT_EQ(child.Wait(), -1);
+}
+
 TEST(ProcessTest, MissingProgramDoesNotStart)
 {
     CChildProcess child;
