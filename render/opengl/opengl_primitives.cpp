@@ -2,7 +2,8 @@
 // two screen rectangles (flipped: the table gives them with y downwards), the mesh faces of the
 // transformed-vertex buffer with their hit test, the sorted triangle queue and its flush, texture
 // images, the blend, depth, fog, filter and dither switches, gamma and the read-back of the
-// screen. Everything is drawn in immediate mode, one glBegin/glEnd per triangle.
+// screen. Screen triangles and rectangles are drawn in immediate mode; mesh faces and the queue
+// are gathered into the draw buffer and drawn from client arrays, one draw per texture.
 
 #include "render/opengl/opengl_renderer.h"
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 using namespace opengl;
 
@@ -186,34 +188,50 @@ void DrawScreenRectLit(float left, float right, float top, float bottom, float u
     Rectangle(left, right, top, bottom, uLeft, uRight, vTop, vBottom, colours, depth);
 }
 
-// Sends one buffer vertex as the mesh passes do: texture coordinate, fog coordinate, colour,
-// secondary colour, position.
-inline void SendVertex(const SOpenGLEntryPoints& g, const SGLVertex& v, bool alpha)
+// Draws count vertices (whole triangles) from client arrays in one call. alpha: the colours'
+// four components are drawn, else three (alpha 1), as glColor3f would give them.
+void DrawVertexArray(const SGLVertex* vertices, size_t count, bool alpha)
 {
-    g.glTexCoord2f(v.u, v.v);
-    g.glFogCoordfEXT(v.fog);
-    if (alpha) {
-        g.glColor4f(v.red, v.green, v.blue, v.alpha);
-        g.glSecondaryColor3fvEXT(v.secondary);
-    } else {
-        g.glColor3f(v.red, v.green, v.blue);
-    }
-    g.glVertex3f(v.x, v.y, v.z);
+    if (count == 0)
+        return;
+    const SOpenGLEntryPoints& g = GL();
+    const auto* base = reinterpret_cast<const char*>(vertices);
+    constexpr GLsizei stride = sizeof(SGLVertex);
+    g.glColorPointer(alpha ? 4 : 3, kGlFloat, stride, base + offsetof(SGLVertex, red));
+    g.glVertexPointer(3, kGlFloat, stride, base);
+    g.glTexCoordPointer(2, kGlFloat, stride, base + offsetof(SGLVertex, u));
+    if (OpenGL().fogCoordinates != 0)
+        g.glFogCoordPointerEXT(kGlFloat, stride, base + offsetof(SGLVertex, fog));
+    g.glDrawArrays(kGlTriangles, 0, static_cast<GLsizei>(count));
 }
 
+// The draw buffer holding at least count vertices.
+SGLVertex* DrawBuffer(size_t count)
+{
+    std::vector<SGLVertex>& buffer = OpenGL().drawVertices;
+    if (buffer.size() < count)
+        buffer.resize(count);
+    return buffer.data();
+}
+
+// The queue's triangles in key order, each run of one texture and frame in one draw, with the
+// corners in the order 0, 2, 1.
 int32_t FlushTriangleQueue()
 {
     CTriangleQueueKeys& keys = TriangleQueueKeys();
     const int32_t count = std::min<int32_t>(TriangleQueueCount(), keys.GetCount());
     const std::vector<SGLVertex>& vertices = OpenGL().queueVertices;
     const int32_t queued = std::min<int32_t>(count, static_cast<int32_t>(vertices.size() / 3));
+    SGLVertex* run = DrawBuffer(static_cast<size_t>(queued) * 3);
+    size_t inRun = 0;
     const CTexture* boundTexture = nullptr;
     int32_t boundFrame = 0;
     bool bound = false;
-    const SOpenGLEntryPoints& g = GL();
     for (int32_t i = 0; i < queued; ++i) {
         const STriangleQueueKey& key = keys[i];
         if (!bound || key.texture != boundTexture || key.frameSelector != boundFrame) {
+            DrawVertexArray(run, inRun, false);
+            inRun = 0;
             if (key.texture != nullptr)
                 key.texture->Bind(static_cast<uint32_t>(key.frameSelector), kFullDetail);
             boundTexture = key.texture;
@@ -222,12 +240,11 @@ int32_t FlushTriangleQueue()
         }
         ++RenderState().trianglesDrawn;
         const SGLVertex* v = &vertices[static_cast<size_t>(i) * 3];
-        g.glBegin(kGlTriangles);
-        SendVertex(g, v[0], false);
-        SendVertex(g, v[2], false);
-        SendVertex(g, v[1], false);
-        g.glEnd();
+        run[inRun++] = v[0];
+        run[inRun++] = v[2];
+        run[inRun++] = v[1];
     }
+    DrawVertexArray(run, inRun, false);
     return count;
 }
 
@@ -281,21 +298,22 @@ void DrawMeshFaces(CTexture* texture, const SFaceList* faces, int32_t mask)
         }
         return;
     }
-    // One pass with the states the binding set (no register combiners for the normal-map passes).
+    // One pass with the states the binding set (no register combiners for the normal-map passes),
+    // the faces' corners in the order 0, 2, 1, in one draw.
     if (texture != nullptr)
         texture->Bind(rs.textureFrameSelector, kFullDetail);
-    const SOpenGLEntryPoints& g = GL();
+    SGLVertex* out = DrawBuffer(static_cast<size_t>(count) * 3);
+    size_t drawn = 0;
     for (int32_t i = 0; i < count; ++i) {
         const SMeshFace& face = (*faces)[i];
         if (!eligible(face))
             continue;
         ++rs.trianglesDrawn;
-        g.glBegin(kGlTriangles);
-        SendVertex(g, vertices[face.index[0]], true);
-        SendVertex(g, vertices[face.index[2]], true);
-        SendVertex(g, vertices[face.index[1]], true);
-        g.glEnd();
+        out[drawn++] = vertices[face.index[0]];
+        out[drawn++] = vertices[face.index[2]];
+        out[drawn++] = vertices[face.index[1]];
     }
+    DrawVertexArray(out, drawn, true);
 }
 
 int32_t HitTestFaces(const SFaceList* faces)

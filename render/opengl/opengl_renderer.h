@@ -119,6 +119,10 @@ struct SOpenGLState {
     // The transformed-vertex buffer and the vertex half of the triangle queue.
     std::vector<SGLVertex> vertices;
     std::vector<SGLVertex> queueVertices;
+    // The vertices of one array draw (mesh faces, a run of the queue), in drawing order.
+    std::vector<SGLVertex> drawVertices;
+    // The indices of one terrain draw.
+    std::vector<uint16_t> terrainIndices;
     // The conversion buffer of images that convert their own pixels, sized for the level
     // being converted.
     std::vector<uint32_t> conversion;

@@ -2,8 +2,8 @@
 // the shared terrain work (render/direct3d/direct3d_terrain.h) into plain memory blocks;
 // DrawTerrainBatches turns a slot's quads into OpenGL vertices (colour with its alpha, the fog
 // coordinate from the fog value in the specular alpha byte) and draws them through client arrays
-// with one glDrawElements per slot. A slot is converted again only when its block was refilled or
-// it gained quads since. Colours are drawn with all four components: a decal's alpha (tracks that
+// with one glDrawElements per chain of slots. A slot is converted again only when its block was
+// refilled or it gained quads since. Colours are drawn with all four components: a decal's alpha (tracks that
 // fade, the alpha of the colour and packed decals) reaches the picture.
 
 #include "render/opengl/opengl_renderer.h"
@@ -90,12 +90,24 @@ private:
 
 std::unique_ptr<ITerrainBlockStorage> MakeOpenGLTerrainBlock() { return std::make_unique<COpenGLTerrainBlock>(); }
 
-// The block whose arrays are set (within one DrawTerrainBatches call).
+// The draw being gathered within one DrawTerrainBatches call: the block whose arrays are set
+// and the indices of the slots taken since the last draw, in drawing order.
 struct SArrays {
     const COpenGLTerrainBlock* block = nullptr;
+    std::vector<uint16_t>& indices;
 };
 
-void DrawSlot(STerrainBatches& store, int32_t s, SArrays& arrays)
+void DrawGathered(SArrays& arrays)
+{
+    if (arrays.indices.empty())
+        return;
+    GL().glDrawElements(kGlTriangles, static_cast<GLsizei>(arrays.indices.size()), kGlUnsignedShort,
+                        arrays.indices.data());
+    arrays.indices.clear();
+}
+
+// Takes slot s's quads into the draw; a slot of another block draws what was gathered first.
+void TakeSlot(STerrainBatches& store, int32_t s, SArrays& arrays)
 {
     if (!store.IsSlotDrawable(s))
         return;
@@ -103,8 +115,9 @@ void DrawSlot(STerrainBatches& store, int32_t s, SArrays& arrays)
     const int32_t quads = store.slots[s].quadCount;
     const int32_t inBlock = s % kTerrainSlotsPerBlock;
     block->Convert(inBlock, quads);
-    const SOpenGLEntryPoints& g = GL();
     if (arrays.block != block) {
+        DrawGathered(arrays);
+        const SOpenGLEntryPoints& g = GL();
         const auto* base = reinterpret_cast<const char*>(block->Records());
         constexpr GLsizei stride = sizeof(SGLVertex);
         g.glColorPointer(4, kGlFloat, stride, base + offsetof(SGLVertex, red));
@@ -114,21 +127,32 @@ void DrawSlot(STerrainBatches& store, int32_t s, SArrays& arrays)
             g.glFogCoordPointerEXT(kGlFloat, stride, base + offsetof(SGLVertex, fog));
         arrays.block = block;
     }
-    g.glDrawElements(kGlTriangles, 6 * quads, kGlUnsignedShort,
-                     block->Indices() + static_cast<size_t>(inBlock) * kTerrainQuadsPerSlot * 6);
+    const uint16_t* first = block->Indices() + static_cast<size_t>(inBlock) * kTerrainQuadsPerSlot * 6;
+    arrays.indices.insert(arrays.indices.end(), first, first + 6 * quads);
     SRenderState& rs = RenderState();
     rs.trianglesSubmitted += 2 * quads;
     rs.trianglesDrawn += 2 * quads;
 }
 
+// A chain's slots share the texture bound before them and are drawn in one draw per block. A
+// pass binds each slot's texture before it, so its slots are drawn one by one.
 void DrawTerrainBatches(int32_t list)
 {
     STerrainBatches& store = TerrainBatches();
     if (!OpenGL().open || store.makeStorage != &MakeOpenGLTerrainBlock)
         return;
-    SArrays arrays;
+    SArrays arrays{nullptr, OpenGL().terrainIndices};
+    arrays.indices.clear();
+    const bool chain = list >= 0;
     DrawTerrainBatchList(
-        store, list, [&](int32_t s) { DrawSlot(store, s, arrays); }, [](int on) { OpenGLSetTextureWrap(on); });
+        store, list,
+        [&](int32_t s) {
+            TakeSlot(store, s, arrays);
+            if (!chain)
+                DrawGathered(arrays);
+        },
+        [](int on) { OpenGLSetTextureWrap(on); });
+    DrawGathered(arrays);
 }
 
 void DrawTerrain(int32_t drawGround, int32_t showArrows, int32_t, int32_t showResources)
