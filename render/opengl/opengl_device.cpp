@@ -333,6 +333,11 @@ int32_t OpenOpenGL(const char* libraryName, IWindowSystem& window, int32_t fullS
     g.glViewport(0, 0, width, height);
     g.glEnable(kGlDepthTest);
     g.glDepthFunc(kGlLequal);
+    g.glDepthMask(1);
+    g.glDisable(kGlBlend);
+    state.blend = false;
+    state.depthTest = true;
+    state.depthWrite = true;
     g.glShadeModel(kGlSmooth);
     g.glEnable(kGlColorMaterial);
     g.glMatrixMode(kGlProjection);

@@ -389,6 +389,7 @@ int32_t BindSurface(CTextureSurface* surface)
     g.glBindTexture(kGlTexture2D, static_cast<GLuint>(surface->rendererWord));
     ApplyFilters();
     g.glTexEnvi(kGlTextureEnv, kGlTextureEnvMode, kGlModulate);
+    OpenGL().blend = AlphaImage(surface);
     if (AlphaImage(surface)) {
         g.glEnable(kGlBlend);
         g.glBlendFunc(kGlSrcAlpha, kGlOneMinusSrcAlpha);
@@ -484,20 +485,34 @@ void EnableTexturing(int32_t on)
         GL().glDisable(kGlTexture2D);
 }
 
-void SetBlendOff() { GL().glDisable(kGlBlend); }
+void SetBlendOff()
+{
+    OpenGL().blend = false;
+    GL().glDisable(kGlBlend);
+}
 void SetBlendAdditive()
 {
+    OpenGL().blend = true;
     GL().glEnable(kGlBlend);
     GL().glBlendFunc(kGlOne, kGlOne);
 }
 void SetBlendAlpha()
 {
+    OpenGL().blend = true;
     GL().glEnable(kGlBlend);
     GL().glTexEnvi(kGlTextureEnv, kGlTextureEnvMode, kGlModulate);
     GL().glBlendFunc(kGlSrcAlpha, kGlOneMinusSrcAlpha);
 }
-void SetDepthWrite(int32_t on) { GL().glDepthMask(on != 0 ? 1 : 0); }
-void SetDepthTest(int32_t on) { GL().glDepthFunc(on != 0 ? kGlLequal : kGlAlways); }
+void SetDepthWrite(int32_t on)
+{
+    OpenGL().depthWrite = on != 0;
+    GL().glDepthMask(on != 0 ? 1 : 0);
+}
+void SetDepthTest(int32_t on)
+{
+    OpenGL().depthTest = on != 0;
+    GL().glDepthFunc(on != 0 ? kGlLequal : kGlAlways);
+}
 void SetTextureFilter(int32_t smooth, int32_t mipmap)
 {
     const GLint minification = smooth == 0 ? kGlNearest : (mipmap != 0 ? kGlNearestMipmapLinear : kGlLinear);

@@ -121,8 +121,13 @@ struct SOpenGLState {
     std::vector<SGLVertex> queueVertices;
     // The vertices of one array draw (mesh faces, a run of the queue), in drawing order.
     std::vector<SGLVertex> drawVertices;
-    // The indices of one terrain draw.
+    // The indices of one terrain draw, and the frames of the ground pass in drawing order.
     std::vector<uint16_t> terrainIndices;
+    std::vector<uint32_t> groundFrames;
+    // Blending, the depth test and depth writes as the slots last set them.
+    bool blend = false;
+    bool depthTest = true;
+    bool depthWrite = true;
     // The conversion buffer of images that convert their own pixels, sized for the level
     // being converted.
     std::vector<uint32_t> conversion;

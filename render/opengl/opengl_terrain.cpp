@@ -15,7 +15,9 @@
 #include "render/terrain_batches.h"
 #include "render/terrain_window.h"
 #include "render/textures/texture.h"
+#include "render/textures/texture_surface.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -134,8 +136,59 @@ void TakeSlot(STerrainBatches& store, int32_t s, SArrays& arrays)
     rs.trianglesDrawn += 2 * quads;
 }
 
+// Whether blending is off and stays off while the texture's frames of the store's slots are
+// bound: every one is an image without alpha on the first unit, so that binding it either turns
+// blending off or leaves it as it is.
+bool BindsOpaque(const CTexture& texture, const STerrainBatches& store)
+{
+    if (OpenGL().blend)
+        return false;
+    for (int32_t s = 0; s < store.SlotCount; ++s) {
+        const STerrainBatches::SSlot& slot = store.slots[s];
+        if (slot.texture != &texture)
+            continue;
+        const uint32_t index = texture.ImageIndex(slot.frame);
+        if (index >= static_cast<uint32_t>(texture.GetImageCount()))
+            return false;
+        const CTextureSurface* image = texture.GetImage(static_cast<int32_t>(index));
+        if (image == nullptr || (image->flags & kImageAlphaMask) != 0 || image->secondUnit != 0)
+            return false;
+    }
+    return true;
+}
+
+// The ground pass with its slots taken frame by frame (in the order each frame first comes),
+// each frame bound once and drawn in one draw per block. Without blending and with depth test
+// and depth writes on, the nearest fragment wins whatever the order, so the picture is the one
+// slot order gives; false (nothing drawn) when that does not hold.
+bool DrawGroundByFrame(STerrainBatches& store, SArrays& arrays)
+{
+    const SOpenGLState& state = OpenGL();
+    CTexture* texture = TerrainPassTexture(eTerrainPassGround);
+    if (texture == nullptr || !state.depthTest || !state.depthWrite || !BindsOpaque(*texture, store))
+        return false;
+    std::vector<uint32_t>& frames = OpenGL().groundFrames;
+    frames.clear();
+    for (int32_t s = 0; s < store.SlotCount; ++s) {
+        const STerrainBatches::SSlot& slot = store.slots[s];
+        if (slot.texture == texture && store.IsSlotDrawable(s) &&
+            std::find(frames.begin(), frames.end(), slot.frame) == frames.end())
+            frames.push_back(slot.frame);
+    }
+    const int32_t detail = TerrainTextureDetail();
+    for (uint32_t frame : frames) {
+        texture->Bind(frame, detail);
+        for (int32_t s = 0; s < store.SlotCount; ++s)
+            if (store.slots[s].texture == texture && store.slots[s].frame == frame)
+                TakeSlot(store, s, arrays);
+        DrawGathered(arrays);
+    }
+    return true;
+}
+
 // A chain's slots share the texture bound before them and are drawn in one draw per block. A
-// pass binds each slot's texture before it, so its slots are drawn one by one.
+// pass binds each slot's texture before it, so its slots are drawn one by one, but for the
+// ground pass drawn frame by frame.
 void DrawTerrainBatches(int32_t list)
 {
     STerrainBatches& store = TerrainBatches();
@@ -143,6 +196,8 @@ void DrawTerrainBatches(int32_t list)
         return;
     SArrays arrays{nullptr, OpenGL().terrainIndices};
     arrays.indices.clear();
+    if (list == eTerrainPassGround && DrawGroundByFrame(store, arrays))
+        return;
     const bool chain = list >= 0;
     DrawTerrainBatchList(
         store, list,
