@@ -391,6 +391,7 @@ int32_t CloseOpenGL(int32_t restoreWindow)
     SOpenGLState& state = OpenGL();
     RenderState().rendererOpen = 0;
     state.open = false;
+    DropOpenGLRects();
     ResetDepthRange();
     ReleaseContexts();
     ClearSlots();

@@ -133,7 +133,8 @@ void DrawTriangleSpecular(const SScreenPoint* p0, const SColor4* c0, const SColo
 }
 
 // One fan of four corners (right top, left top, left bottom, right bottom) at the depth as given,
-// each its colour; the rows flipped into the window's upward rows.
+// each its colour; the rows flipped into the window's upward rows. It is queued
+// (opengl_screen_rects.cpp) and drawn with the next call that is not a rectangle or a state.
 void Rectangle(float left, float right, float top, float bottom, float uLeft, float uRight, float vTop, float vBottom,
                const SColor4 (&colours)[4], float depth)
 {
@@ -142,17 +143,9 @@ void Rectangle(float left, float right, float top, float bottom, float uLeft, fl
     const float flippedTop = 2.0f * h - top - 1.0f, flippedBottom = 2.0f * h - bottom - 1.0f;
     rs.trianglesSubmitted += 2;
     rs.trianglesDrawn += 2;
-    const SOpenGLEntryPoints& g = GL();
     const float xs[4] = {right, left, left, right}, ys[4] = {flippedTop, flippedTop, flippedBottom, flippedBottom};
     const float us[4] = {uRight, uLeft, uLeft, uRight}, vs[4] = {vTop, vTop, vBottom, vBottom};
-    g.glBegin(kGlTriangleFan);
-    g.glFogCoordfEXT(0.0f);
-    for (int i = 0; i < 4; ++i) {
-        g.glColor4f(colours[i].red, colours[i].green, colours[i].blue, colours[i].alpha);
-        g.glTexCoord2f(us[i], vs[i]);
-        g.glVertex3f(xs[i], ys[i], depth);
-    }
-    g.glEnd();
+    QueueOpenGLRect(xs, ys, us, vs, colours, depth, left, right, top, bottom);
 }
 
 inline SColor4 Unpacked(uint32_t colour)
@@ -384,6 +377,22 @@ void ApplyFilters()
 
 int32_t BindSurface(CTextureSurface* surface)
 {
+    const GLint wrap = OpenGL().textureWrap != 0 ? kGlRepeat : kGlClamp;
+    if (SGLRectState* queued = QueuedRectState()) {
+        const GLint filter = GraphicsVariables().smoothTextures != 0 ? kGlLinear : kGlNearest;
+        queued->texturing = true;
+        queued->texture = static_cast<GLuint>(surface->rendererWord);
+        queued->minFilter = queued->magFilter = filter;
+        queued->envMode = kGlModulate;
+        queued->blend = AlphaImage(surface);
+        if (queued->blend) {
+            queued->blendSource = kGlSrcAlpha;
+            queued->blendDestination = kGlOneMinusSrcAlpha;
+        }
+        queued->wrapS = queued->wrapT = wrap;
+        OpenGL().blend = queued->blend;
+        return 1;
+    }
     const SOpenGLEntryPoints& g = GL();
     g.glEnable(kGlTexture2D);
     g.glBindTexture(kGlTexture2D, static_cast<GLuint>(surface->rendererWord));
@@ -396,7 +405,6 @@ int32_t BindSurface(CTextureSurface* surface)
     } else {
         g.glDisable(kGlBlend);
     }
-    const GLint wrap = OpenGL().textureWrap != 0 ? kGlRepeat : kGlClamp;
     g.glTexParameteri(kGlTexture2D, kGlTextureWrapS, wrap);
     g.glTexParameteri(kGlTexture2D, kGlTextureWrapT, wrap);
     return 1;
@@ -479,6 +487,10 @@ void FreeSurface(CTextureSurface* surface)
 
 void EnableTexturing(int32_t on)
 {
+    if (SGLRectState* queued = QueuedRectState()) {
+        queued->texturing = on != 0;
+        return;
+    }
     if (on != 0)
         GL().glEnable(kGlTexture2D);
     else
@@ -488,17 +500,33 @@ void EnableTexturing(int32_t on)
 void SetBlendOff()
 {
     OpenGL().blend = false;
+    if (SGLRectState* queued = QueuedRectState()) {
+        queued->blend = false;
+        return;
+    }
     GL().glDisable(kGlBlend);
 }
 void SetBlendAdditive()
 {
     OpenGL().blend = true;
+    if (SGLRectState* queued = QueuedRectState()) {
+        queued->blend = true;
+        queued->blendSource = queued->blendDestination = kGlOne;
+        return;
+    }
     GL().glEnable(kGlBlend);
     GL().glBlendFunc(kGlOne, kGlOne);
 }
 void SetBlendAlpha()
 {
     OpenGL().blend = true;
+    if (SGLRectState* queued = QueuedRectState()) {
+        queued->blend = true;
+        queued->envMode = kGlModulate;
+        queued->blendSource = kGlSrcAlpha;
+        queued->blendDestination = kGlOneMinusSrcAlpha;
+        return;
+    }
     GL().glEnable(kGlBlend);
     GL().glTexEnvi(kGlTextureEnv, kGlTextureEnvMode, kGlModulate);
     GL().glBlendFunc(kGlSrcAlpha, kGlOneMinusSrcAlpha);
@@ -506,21 +534,38 @@ void SetBlendAlpha()
 void SetDepthWrite(int32_t on)
 {
     OpenGL().depthWrite = on != 0;
+    if (SGLRectState* queued = QueuedRectState()) {
+        queued->depthWrite = on != 0;
+        return;
+    }
     GL().glDepthMask(on != 0 ? 1 : 0);
 }
 void SetDepthTest(int32_t on)
 {
     OpenGL().depthTest = on != 0;
+    if (SGLRectState* queued = QueuedRectState()) {
+        queued->depthFunc = on != 0 ? kGlLequal : kGlAlways;
+        return;
+    }
     GL().glDepthFunc(on != 0 ? kGlLequal : kGlAlways);
 }
 void SetTextureFilter(int32_t smooth, int32_t mipmap)
 {
     const GLint minification = smooth == 0 ? kGlNearest : (mipmap != 0 ? kGlNearestMipmapLinear : kGlLinear);
+    if (SGLRectState* queued = QueuedRectState()) {
+        queued->minFilter = minification;
+        queued->magFilter = smooth != 0 ? kGlLinear : kGlNearest;
+        return;
+    }
     GL().glTexParameteri(kGlTexture2D, kGlTextureMinFilter, minification);
     GL().glTexParameteri(kGlTexture2D, kGlTextureMagFilter, smooth != 0 ? kGlLinear : kGlNearest);
 }
 void SetDither(int32_t on)
 {
+    if (SGLRectState* queued = QueuedRectState()) {
+        queued->dither = on != 0;
+        return;
+    }
     if (on != 0)
         GL().glEnable(kGlDither);
     else

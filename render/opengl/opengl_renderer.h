@@ -56,7 +56,9 @@ struct SOpenGLEntryPoints {
 #undef TORVANE_WGL_POINTER
 };
 SOpenGLEntryPoints& OpenGLEntryPoints();
-inline SOpenGLEntryPoints& GL() { return OpenGLEntryPoints(); }
+// The entry points for a call of the renderer. Screen rectangles still waiting (opengl_screen_rects)
+// are drawn first, so that every call finds the picture and the state as drawn in order.
+SOpenGLEntryPoints& GL();
 
 // The number of rows of the core binding table: glGetString, the 336 OpenGL 1.1 functions (with
 // glGetString a second time), the 18 window-system functions.
@@ -102,6 +104,41 @@ struct SGLVertex {
 };
 static_assert(sizeof(SGLVertex) == 52, "the OpenGL vertex is 52 bytes");
 
+// The state a screen rectangle is drawn with: what the rectangle slots and the state slots
+// around them set. The filters and wraps are those of the bound texture.
+struct SGLRectState {
+    GLuint texture = 0;
+    GLint minFilter = 0, magFilter = 0, wrapS = 0, wrapT = 0;
+    GLint envMode = 0;
+    GLint blendSource = 0, blendDestination = 0;
+    GLint depthFunc = 0;
+    bool texturing = false, blend = false, dither = false, depthWrite = false;
+    bool operator==(const SGLRectState&) const = default;
+};
+
+// Screen rectangles waiting to be drawn, in runs of one state. A rectangle joins the last run of
+// its state when it overlaps none of the rectangles of the runs after that one, so each pixel
+// still sees its rectangles in the order they came; the state slots only change `current`
+// meanwhile. Any other call of the renderer draws the runs first.
+struct SGLRectBatch {
+    struct SRect {
+        float x[4], y[4], u[4], v[4];
+        SColor4 colour[4];
+        float depth;
+        float left, right, top, bottom; // screen box, y downwards
+        int32_t next;                   // the next rectangle of its run, -1 for the last
+    };
+    struct SRun {
+        int32_t state, first, last;
+    };
+    bool pending = false;
+    SGLRectState drawn;   // the driver's state when the batch began
+    SGLRectState current; // the state as the slots set it since
+    std::vector<SRect> rects;
+    std::vector<SGLRectState> states;
+    std::vector<SRun> runs;
+};
+
 // The renderer's state.
 struct SOpenGLState {
     bool open = false;
@@ -124,6 +161,7 @@ struct SOpenGLState {
     // The indices of one terrain draw, and the frames of the ground pass in drawing order.
     std::vector<uint16_t> terrainIndices;
     std::vector<uint32_t> groundFrames;
+    SGLRectBatch rects;
     // Blending, the depth test and depth writes as the slots last set them.
     bool blend = false;
     bool depthTest = true;
@@ -146,3 +184,15 @@ void OpenGLSetTextureWrap(int32_t repeat);
 // Sizes a vertex array by the growth rule of the renderer's arrays (exact, then by an eighth of
 // the count, 4 to 1024, at least; new records zeroed; 0 frees it; negative leaves it).
 void SizeOpenGLVertices(std::vector<SGLVertex>& array, int32_t count);
+
+// Queues a screen rectangle: a fan of four corners (window coordinates, y upwards) in the state
+// the slots set.
+void QueueOpenGLRect(const float (&x)[4], const float (&y)[4], const float (&u)[4], const float (&v)[4],
+                     const SColor4 (&colours)[4], float depth, float left, float right, float top, float bottom);
+// Draws the queued rectangles and leaves the driver in the state the slots set.
+void FlushOpenGLRects();
+// The state the state slots change while rectangles wait, or null when none wait (the slots
+// then call the driver).
+SGLRectState* QueuedRectState();
+// Drops the queued rectangles undrawn (the context goes away).
+void DropOpenGLRects();
