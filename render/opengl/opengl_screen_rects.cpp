@@ -88,6 +88,20 @@ void Apply(const SOpenGLEntryPoints& g, const SGLRectState& to, SGLRectState& at
     at = to;
 }
 
+// Whether rectangles of the two states draw alike: the blend function counts only while
+// blending is on.
+bool DrawAlike(const SGLRectState& a, const SGLRectState& b)
+{
+    if (a.blend != b.blend)
+        return false;
+    SGLRectState c = b;
+    if (!a.blend) {
+        c.blendSource = a.blendSource;
+        c.blendDestination = a.blendDestination;
+    }
+    return a == c;
+}
+
 // The run the rectangle joins: the last run of its state with no overlapping rectangle after
 // it, or -1 for a new run at the end.
 int32_t RunFor(const SGLRectBatch& batch, const SGLRectBatch::SRect& rect, const SGLRectState& state)
@@ -95,7 +109,7 @@ int32_t RunFor(const SGLRectBatch& batch, const SGLRectBatch::SRect& rect, const
     int32_t checked = 0;
     for (int32_t r = static_cast<int32_t>(batch.runs.size()) - 1; r >= 0; --r) {
         const SGLRectBatch::SRun& run = batch.runs[static_cast<size_t>(r)];
-        if (batch.states[static_cast<size_t>(run.state)] == state)
+        if (DrawAlike(batch.states[static_cast<size_t>(run.state)], state))
             return r;
         for (int32_t i = run.first; i >= 0; i = batch.rects[static_cast<size_t>(i)].next) {
             if (++checked > kOverlapLookBack || Overlap(rect, batch.rects[static_cast<size_t>(i)]))

@@ -136,13 +136,10 @@ void TakeSlot(STerrainBatches& store, int32_t s, SArrays& arrays)
     rs.trianglesDrawn += 2 * quads;
 }
 
-// Whether blending is off and stays off while the texture's frames of the store's slots are
-// bound: every one is an image without alpha on the first unit, so that binding it either turns
-// blending off or leaves it as it is.
+// Whether every frame of the texture that the store's slots use is an image without alpha on the
+// first unit: binding it either turns blending off or leaves it as it was.
 bool BindsOpaque(const CTexture& texture, const STerrainBatches& store)
 {
-    if (OpenGL().blend)
-        return false;
     for (int32_t s = 0; s < store.SlotCount; ++s) {
         const STerrainBatches::SSlot& slot = store.slots[s];
         if (slot.texture != &texture)
@@ -167,6 +164,7 @@ bool DrawGroundByFrame(STerrainBatches& store, SArrays& arrays)
     CTexture* texture = TerrainPassTexture(eTerrainPassGround);
     if (texture == nullptr || !state.depthTest || !state.depthWrite || !BindsOpaque(*texture, store))
         return false;
+    const int32_t detail = TerrainTextureDetail();
     std::vector<uint32_t>& frames = OpenGL().groundFrames;
     frames.clear();
     for (int32_t s = 0; s < store.SlotCount; ++s) {
@@ -175,9 +173,16 @@ bool DrawGroundByFrame(STerrainBatches& store, SArrays& arrays)
             std::find(frames.begin(), frames.end(), slot.frame) == frames.end())
             frames.push_back(slot.frame);
     }
-    const int32_t detail = TerrainTextureDetail();
+    // Blending is off once the first frame is bound (a bind that fails leaves it as it was), and
+    // the other frames keep it off.
+    if (frames.empty())
+        return true;
+    texture->Bind(frames.front(), detail);
+    if (state.blend)
+        return false;
     for (uint32_t frame : frames) {
-        texture->Bind(frame, detail);
+        if (frame != frames.front())
+            texture->Bind(frame, detail);
         for (int32_t s = 0; s < store.SlotCount; ++s)
             if (store.slots[s].texture == texture && store.slots[s].frame == frame)
                 TakeSlot(store, s, arrays);

@@ -1,7 +1,7 @@
 // The OpenGL renderer on our OpenGL library: binding by name (the core table, the extension set
 // and the stubs of missing extensions), the devices over the emulated pixel formats, open and
-// close, and what reaches the picture: flipped rectangles, triangles, mesh faces and the queue,
-// texture uploads, the mesh transforms and the terrain decals.
+// close, and what reaches the picture: flipped rectangles and their order, triangles, mesh faces
+// and the queue, texture uploads, the mesh transforms, the ground pass and the terrain decals.
 #include "opengl_fixture.h"
 #include "terrain_scene.h"
 
@@ -395,6 +395,44 @@ TEST_F(OpenGLRenderer, ASortedFaceBeyondTheQueueVerticesIsDroppedNotWrittenPastT
     ClearTriangleQueueTextures();
 }
 
+TEST_F(OpenGLRenderer, TheQueueDrawsEachRunWithItsTextureAndWithoutTheVerticesAlpha)
+{
+    STerrainScene scene(10, 10, 8, 20.0f);
+    auto sortedTexture = [&](uint32_t colour) {
+        CTexture* texture = scene.MakeTexture(1, colour);
+        texture->GetImage(0)->flags |= 0x10; // an alpha image: drawn sorted, blended by alpha
+        texture->UpdateFlags();
+        return texture;
+    };
+    CTexture* red = sortedTexture(0xFF0000FFu);
+    CTexture* green = sortedTexture(0xFF00FF00u);
+    BlackFrame();
+    TriangleQueueCount() = 0;
+    // Three faces of red, green and red again, their vertices' alpha 0: the queue draws colours
+    // without alpha, so they show.
+    CTexture* textures[3] = {red, green, red};
+    for (int f = 0; f < 3; ++f) {
+        const float x = 10.0f + 100.0f * float(f);
+        PutVertex(3 * f, x, 10, 1);
+        PutVertex(3 * f + 1, x + 50, 10, 1);
+        PutVertex(3 * f + 2, x, 60, 1);
+        for (int k = 0; k < 3; ++k) {
+            OpenGL().vertices[size_t(3 * f + k)].green = 1;
+            OpenGL().vertices[size_t(3 * f + k)].alpha = 0;
+        }
+        SFaceList faces;
+        faces.Add(SMeshFace{{uint16_t(3 * f), uint16_t(3 * f + 1), uint16_t(3 * f + 2)}, 1});
+        RendererTable().DrawMeshFaces(textures[f], &faces, 1);
+    }
+    ASSERT_EQ(TriangleQueueCount(), 3);
+    EXPECT_EQ(RendererTable().FlushTriangleQueue(), 3);
+    const uint32_t expected[3] = {0xFFu, 0xFF00u, 0xFFu};
+    for (int f = 0; f < 3; ++f)
+        EXPECT_EQ(Read(15 + 100 * f, 479 - 15, 15 + 100 * f, 479 - 15)[0] & 0xFFFFFF, expected[f]) << f;
+    TriangleQueueCount() = 0;
+    ClearTriangleQueueTextures();
+}
+
 CTextureSurface* MakeSurface(int32_t width, int32_t height, int32_t levels, uint32_t colour)
 {
     const int64_t pixels = TexPixelCount(width, height, levels);
@@ -461,6 +499,57 @@ TEST_F(OpenGLRenderer, AnImageThatConvertsItselfGetsABufferAsLargeAsItsLevel)
     EXPECT_EQ(Read(8, 8, 8, 8)[0] & 0xFFFFFF, 0x00FE00u);
     RendererTable().FreeSurface(surface);
     surface->Release();
+}
+
+TEST_F(OpenGLRenderer, ScreenRectanglesKeepTheirOrderWhereTheyOverlapAndEachItsOwnState)
+{
+    SRendererTable& t = RendererTable();
+    CTextureSurface* red = MakeSurface(16, 16, 1, 0xFF0000FFu);
+    CTextureSurface* green = MakeSurface(16, 16, 1, 0xFF00FF00u);
+    green->flags |= 0x10; // an alpha image: binding it blends
+    ASSERT_EQ(t.UploadSurface(red), 1);
+    ASSERT_EQ(t.UploadSurface(green), 1);
+    BlackFrame();
+    auto textured = [&](CTextureSurface* surface, float left) {
+        t.BindSurface(surface);
+        t.DrawScreenRect(left, left + 20, 0, 20, 0, 1, 0, 1, 0xFFFFFFFFu, 0.5f);
+    };
+    // Red, green over its right half, red apart (it may join the first red), red over the
+    // green's right half (it may not).
+    textured(red, 0);
+    textured(green, 10);
+    textured(red, 100);
+    textured(red, 20);
+    // A triangle between two untextured rectangles lies over the first and under the second.
+    t.SetDither(0);
+    t.EnableTexturing(0);
+    t.DrawScreenRect(300, 320, 0, 20, 0, 1, 0, 1, 0xFFFF0000u, 0.5f); // blue
+    const SColor3 white{1, 1, 1};
+    const SScreenPoint a{290, 380, 0.5f}, b{420, 380, 0.5f}, c{290, 510, 0.5f};
+    t.DrawTriangle(&a, &white, 0, 0, &b, &white, 0, 0, &c, &white, 0, 0);
+    t.DrawScreenRect(310, 330, 0, 20, 0, 1, 0, 1, 0xFF0000FFu, 0.5f); // red
+    t.SetBlendOff();
+    // Calls of the driver see the state the slots left, and the picture drawn in order.
+    EXPECT_EQ(GL().glIsEnabled(kGlTexture2D), 0);
+    EXPECT_EQ(GL().glIsEnabled(kGlDither), 0);
+    EXPECT_EQ(GL().glIsEnabled(kGlBlend), 0);
+    GLint bound = 0;
+    GL().glGetIntegerv(kGlTextureBinding2D, &bound);
+    EXPECT_EQ(bound, GLint(red->rendererWord));
+    const std::vector<uint32_t> row = Read(0, 5, 339, 5);
+    struct Case {
+        int x;
+        uint32_t colour; // red in bits 0-7
+    } cases[] = {{5, 0xFE}, {15, 0xFE00}, {25, 0xFE}, {35, 0xFE}, {105, 0xFE}, {305, 0xFFFFFF}, {315, 0xFE}};
+    for (const Case& k : cases) {
+        const uint32_t p = row[size_t(k.x)];
+        for (int shift : {0, 8, 16})
+            EXPECT_NEAR(int(p >> shift & 0xFF), int(k.colour >> shift & 0xFF), 1) << k.x << " bits " << shift;
+    }
+    t.FreeSurface(red);
+    t.FreeSurface(green);
+    red->Release();
+    green->Release();
 }
 
 TEST_F(OpenGLRenderer, ReserveVerticesSizesBothArraysAndFreesThemWithZero)
@@ -639,6 +728,40 @@ TEST_F(OpenGLTerrain, TheGroundPassDrawsItsColoursOnTheScaleOfOneAndADecalsAlpha
     const uint32_t half = decalRed(0.5f);
     EXPECT_GT(half, 0x60u);
     EXPECT_LT(half, 0xA0u);
+}
+
+TEST_F(OpenGLTerrain, TheGroundDrawnFrameByFrameIsThePictureOfItsSlotsInOrder)
+{
+    SRendererTable& t = RendererTable();
+    // Four ground images of their own colours, the tiles' frames interleaved.
+    CTexture* set = scene->MakeTexture(4, 0);
+    const uint32_t colours[4] = {0xFF2040C0u, 0xFF30A040u, 0xFFC08030u, 0xFF6060F0u};
+    for (int i = 0; i < 4; ++i)
+        for (int n = 0; n < 256; ++n)
+            set->GetImage(i)->Pixels()[n] = colours[i];
+    TerrainFrame().textures.terrainSet = set;
+    STerrainFrame& frame = TerrainFrame();
+    for (int32_t k = 0; k < frame.window.Count; ++k)
+        frame.state[k].brightness = 1.0f;
+    BlackFrame();
+    STerrainBatches& store = TerrainBatches();
+    store.SlotCount = 0;
+    t.DrawTerrain(1, 0, 0, 0);
+    int32_t changes = 0;
+    for (int32_t s = 1; s < store.SlotCount; ++s)
+        changes += store.slots[s].frame != store.slots[s - 1].frame ? 1 : 0;
+    ASSERT_GT(changes, 2) << "the slots' frames are interleaved";
+    t.DrawTerrainBatches(eTerrainPassGround);
+    const std::vector<uint32_t> grouped = Read(0, 0, 639, 479);
+    // Each slot on its own, in slot order.
+    BlackFrame();
+    for (int32_t s = 0; s < store.SlotCount; ++s) {
+        const int32_t next = store.slots[s].next;
+        store.slots[s].next = -1;
+        t.DrawTerrainBatches(s);
+        store.slots[s].next = next;
+    }
+    EXPECT_EQ(Read(0, 0, 639, 479), grouped);
 }
 
 TEST_F(OpenGLTerrain, PickingFollowsTheWindingOfUpwardsRows)
