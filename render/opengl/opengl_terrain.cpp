@@ -2,9 +2,10 @@
 // the shared terrain work (render/direct3d/direct3d_terrain.h) into plain memory blocks;
 // DrawTerrainBatches turns a slot's quads into OpenGL vertices (colour with its alpha, the fog
 // coordinate from the fog value in the specular alpha byte) and draws them through client arrays
-// with one glDrawElements per chain of slots. A slot is converted again only when its block was
-// refilled or it gained quads since. Colours are drawn with all four components: a decal's alpha (tracks that
-// fade, the alpha of the colour and packed decals) reaches the picture.
+// with one glDrawElements per chain of slots (the ground pass: per frame of the terrain set). A
+// slot is converted again only when its block was refilled or it gained quads since. Colours are
+// drawn with all four components: a decal's alpha (tracks that fade, the alpha of the colour and
+// packed decals) reaches the picture.
 
 #include "render/opengl/opengl_renderer.h"
 
