@@ -49,7 +49,9 @@ void NextGeneration()
                 }
                 state.sectorOccupants[layer][sy][sx].generation = 0;
             }
-    for (SPathSearchState::SEndPrice& kept : state.endPrices)
+    for (SPathSearchState::SEndPrice& kept : state.startPrices)
+        kept = {};
+    for (SPathSearchState::SEndPrice& kept : state.goalPrices)
         kept = {};
     state.generation = 1;
 }
@@ -203,13 +205,23 @@ struct SLinkPricing {
             // Kept for the same ends as the link's own price is (see below).
             const int sx = fromStart ? this->ends->startX : -1, sy = fromStart ? this->ends->startY : -1;
             const int gx = toGoal ? this->ends->goalX : -1, gy = toGoal ? this->ends->goalY : -1;
-            for (const SPathSearchState::SEndPrice& kept : state.endPrices)
+            SPathSearchState::SEndPrice* const list = toGoal ? state.goalPrices : state.startPrices;
+            int& next = toGoal ? state.nextGoalPrice : state.nextStartPrice;
+            for (int k = 0; k < SPathSearchState::kEndPrices; ++k) {
+                const SPathSearchState::SEndPrice& kept = list[k];
                 if (kept.from == p && kept.link == i && kept.startX == sx && kept.startY == sy && kept.goalX == gx &&
                     kept.goalY == gy && kept.graphVersion == state.graphVersion &&
                     (kept.stamp == stamp ||
                      (kept.costs == costsStamp &&
-                      static_cast<uint16_t>(state.generation - kept.generation) < kOccupiedPriceSearches)))
-                    return kept.price;
+                      static_cast<uint16_t>(state.generation - kept.generation) < kOccupiedPriceSearches))) {
+                    // A bound serves when the price wanted now is no higher: any price above it
+                    // will do.
+                    if (!kept.above)
+                        return kept.price;
+                    if (useful <= kept.price)
+                        return kept.price + 1u;
+                }
+            }
             // The other end as the links' measures take it: the region's cheapest tile near its
             // representative, with half of what it costs.
             int px = p->x, py = p->y, qx = q->x, qy = q->y;
@@ -234,13 +246,12 @@ struct SLinkPricing {
             const uint32_t price =
                 measured == 0 ? plain + kOccupiedExtraCap : std::min(measured + ends, plain + kOccupiedExtraCap);
             // A way found is the least; none found says only that it costs more than the limit,
-            // which is its price only when the limit was the cap.
-            if (measured != 0 || limit == plain + kOccupiedExtraCap) {
-                SPathSearchState::SEndPrice& kept = state.endPrices[state.nextEndPrice];
-                state.nextEndPrice = (state.nextEndPrice + 1) % SPathSearchState::kEndPrices;
-                kept = {p, i, sx, sy, gx, gy, stamp, costsStamp, state.graphVersion, state.generation,
-                        static_cast<uint16_t>(price)};
-            }
+            // which is its price only when the limit was the cap, and a bound below it otherwise.
+            const bool above = measured == 0 && limit < plain + kOccupiedExtraCap;
+            SPathSearchState::SEndPrice& kept = list[next];
+            next = (next + 1) % SPathSearchState::kEndPrices;
+            kept = {p, i, sx, sy, gx, gy, stamp, costsStamp, state.graphVersion, state.generation,
+                    static_cast<uint16_t>(above ? limit : price), above};
             return price;
         }
         if (p->OccupiedStamp(i) == stamp)
