@@ -67,6 +67,9 @@ void NextGeneration()
 // between tiles that occupants part from the way through their region, as a bridge's, would
 // otherwise shut out a region the way passes freely).
 constexpr uint32_t kOccupiedExtraCap = 1024;
+// A way between two tiles of a region costs about 4 a move where it goes straight (the step costs
+// run 3 to 6); above this a move of their distance, it winds.
+constexpr uint32_t kWindingStepCost = 12;
 constexpr uint64_t kMeasureCostsMask = (uint64_t(1) << 48) - 1;
 
 uint64_t Mix(uint64_t h, uint64_t v)
@@ -140,9 +143,10 @@ struct SLinkPricing {
     uint32_t costlyFields = 0;                // bit f: field f costs something to pass
     uint64_t costsStamp = 0;
     // Occupants can part a region, and its representative tile may lie on the other side of them
-    // from the mover. A search between tiles looks whether the way from the start tile to its
-    // region's representative tile meets occupants; where it does, the links out of the start
-    // region are measured from the start tile. Where occupants cost something to pass, the links
+    // from the mover; a winding region can lead the mover far round to it. A search between tiles
+    // looks whether the way from the start tile to its region's representative tile meets
+    // occupants or winds (see Parted); where it does, the links out of the start region are
+    // measured from the start tile. Where occupants cost something to pass, the links
     // into the goal region are measured to the goal tile whenever it is not the representative
     // tile: which side the way enters a large or winding goal region from costs as much as the
     // rest of a short plan, and only the few regions round the goal that the search reaches are
@@ -172,14 +176,22 @@ struct SLinkPricing {
         }
     }
 
-    // Whether the way between the tile and the representative tile of its region r costs more
-    // with its occupants counted than without.
+    // Whether the links out of region r are measured from the tile (x, y) of it: where the way
+    // between the tile and r's representative tile costs more with its occupants counted than
+    // without, or costs more than kWindingStepCost a move of the distance between them.
     bool Parted(const CPathRegion* r, int x, int y) const
     {
-        if ((x == r->x && y == r->y) || SectorOccupants(state, r, costlyFields).free)
+        if (x == r->x && y == r->y)
             return false;
         PrepareSearchWindow(r, nullptr, nullptr);
         const uint32_t plain = MeasureRegionLink(r->x, r->y, x, y, r->Layer(), r->Plane(), r->id, r->id);
+        // A way that winds (round walls of a maze, through a room's door) says little of which
+        // link out of the region is nearest to the tile.
+        const int dx = std::abs(x - r->x), dy = std::abs(y - r->y);
+        if (plain > kWindingStepCost * static_cast<uint32_t>(std::max(dx, dy)))
+            return true;
+        if (SectorOccupants(state, r, costlyFields).free)
+            return false;
         const uint32_t occupied = MeasureOccupiedWay(r, x, y, r, r->x, r->y, occupancyCosts, false, plain);
         return occupied == 0 || occupied > plain;
     }
