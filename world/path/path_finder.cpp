@@ -157,6 +157,10 @@ struct SLinkPricing {
     bool startParted = false;
     bool goalParted = false;
     SPathSearchState& state;
+    // The prices of the start region's links measured from the start tile (bit i of
+    // `startPriced` set for link i), all in one search when the pricing is made.
+    uint64_t startPriced = 0;
+    uint16_t startPrices[kMaxWaysOut] = {};
 
     SLinkPricing(const uint16_t* costs, const CPathRegion* s, const CPathRegion* g, const SPlanEnds* e)
         : occupancyCosts(costs), start(s), goal(g), ends(e), state(PathSearchState())
@@ -168,32 +172,71 @@ struct SLinkPricing {
             costsStamp = Mix(costsStamp, costs[field] + 1);
         }
         if (ends && s && g) {
-            startParted = Parted(s, ends->startX, ends->startY);
+            const EStartWay way = Parted(s, ends->startX, ends->startY);
+            startParted = way != EStartWay::kNear;
             bool priced = false; // an occupant that a mover passes at a cost
             for (int field = 0; field < 8; ++field)
                 priced |= costs[field] != 0 && costs[field] != 0xFFFF;
             goalParted = priced && (ends->goalX != g->x || ends->goalY != g->y);
+            // Where the region winds, the measures between tiles find no short cut and search
+            // most of the two regions each: one search for all costs less. Elsewhere each
+            // measure goes about straight to its end.
+            if (way == EStartWay::kWinds)
+                PriceWaysOut();
+        }
+    }
+
+    // Prices the links out of the start region from the start tile (but a passage's, and one into
+    // the goal region that is measured to the goal tile): one search from the start tile over the
+    // start region and its neighbours, each link's way in its two regions.
+    void PriceWaysOut()
+    {
+        SWayOut ways[kMaxWaysOut] = {};
+        uint32_t halves[kMaxWaysOut];
+        int links[kMaxWaysOut];
+        int count = 0;
+        for (int i = 0; i < start->LinkCount() && i < kMaxWaysOut; ++i) {
+            const uint16_t word = start->LinkWord(i);
+            const CPathRegion* q = start->LinkAt(i);
+            if ((word & CPathRegion::kPassageLink) || (q == goal && goalParted))
+                continue;
+            // The other end as the links' measures take it: the region's cheapest tile near its
+            // representative, with half of what it costs.
+            int qx = q->x, qy = q->y;
+            FindCheapTileNear(qx, qy, q, occupancyCosts);
+            halves[count] = occupancyCosts[LayerField(qx, qy, q->Layer())] / 2u;
+            const uint32_t limit = (word & CPathRegion::kCostMask) + kOccupiedExtraCap;
+            ways[count] = {q, qx, qy, halves[count] >= limit ? 0 : limit - halves[count]};
+            links[count++] = i;
+        }
+        uint16_t measured[kMaxWaysOut];
+        MeasureOccupiedWaysOut(start, this->ends->startX, this->ends->startY, ways, count, occupancyCosts, measured);
+        for (int k = 0; k < count; ++k) {
+            const uint32_t cap = (start->LinkWord(links[k]) & CPathRegion::kCostMask) + kOccupiedExtraCap;
+            startPrices[links[k]] = static_cast<uint16_t>(measured[k] == 0 ? cap : std::min(measured[k] + halves[k], cap));
+            startPriced |= uint64_t(1) << links[k];
         }
     }
 
     // Whether the links out of region r are measured from the tile (x, y) of it: where the way
-    // between the tile and r's representative tile costs more with its occupants counted than
-    // without, or costs more than kWindingStepCost a move of the distance between them.
-    bool Parted(const CPathRegion* r, int x, int y) const
+    // between the tile and r's representative tile costs more than kWindingStepCost a move of the
+    // distance between them (kWinds), or more with its occupants counted than without (kParted).
+    enum class EStartWay { kNear, kWinds, kParted };
+    EStartWay Parted(const CPathRegion* r, int x, int y) const
     {
         if (x == r->x && y == r->y)
-            return false;
+            return EStartWay::kNear;
         PrepareSearchWindow(r, nullptr, nullptr);
         const uint32_t plain = MeasureRegionLink(r->x, r->y, x, y, r->Layer(), r->Plane(), r->id, r->id);
         // A way that winds (round walls of a maze, through a room's door) says little of which
         // link out of the region is nearest to the tile.
         const int dx = std::abs(x - r->x), dy = std::abs(y - r->y);
         if (plain > kWindingStepCost * static_cast<uint32_t>(std::max(dx, dy)))
-            return true;
+            return EStartWay::kWinds;
         if (SectorOccupants(state, r, costlyFields).free)
-            return false;
+            return EStartWay::kNear;
         const uint32_t occupied = MeasureOccupiedWay(r, x, y, r, r->x, r->y, occupancyCosts, false, plain);
-        return occupied == 0 || occupied > plain;
+        return occupied == 0 || occupied > plain ? EStartWay::kParted : EStartWay::kNear;
     }
 
     // The price of p's link i; a measured price above `useful` may come out as any price above it.
@@ -203,6 +246,8 @@ struct SLinkPricing {
         const uint32_t plain = word & CPathRegion::kCostMask;
         if (!occupancyCosts || (word & CPathRegion::kPassageLink))
             return plain;
+        if (p == start && i < kMaxWaysOut && (startPriced >> i & 1))
+            return startPrices[i];
         CPathRegion* q = p->LinkAt(i);
         const bool fromStart = p == start && startParted, toGoal = q == goal && goalParted;
         const auto& a = SectorOccupants(state, p, costlyFields);
