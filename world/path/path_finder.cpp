@@ -69,7 +69,7 @@ void NextGeneration()
 constexpr uint32_t kOccupiedExtraCap = 1024;
 // A way between two tiles of a region costs about 4 a move where it goes straight (the step costs
 // run 3 to 6); above this a move of their distance, it winds.
-constexpr uint32_t kWindingStepCost = 12;
+constexpr uint32_t kWindingStepCost = 8;
 constexpr uint64_t kMeasureCostsMask = (uint64_t(1) << 48) - 1;
 
 uint64_t Mix(uint64_t h, uint64_t v)
