@@ -22,7 +22,10 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
     const int sx0 = from->SectorX() - 1, sy0 = from->SectorY() - 1;
     uint8_t member[9][256];
     std::memset(member, 0, sizeof(member));
-    auto slot = [&](int x, int y) { return ((y >> 4) - sy0) * 3 + ((x >> 4) - sx0); };
+    auto slot = [&](int x, int y) {
+        const int dx = (x >> 4) - sx0, dy = (y >> 4) - sy0;
+        return dx < 0 || dy < 0 || dx > 2 || dy > 2 ? -1 : dy * 3 + dx;
+    };
     member[4][from->id] = 1;
     // The end tile of each region, by member value.
     int endTile[kMaxWaysOut + 2];
@@ -33,8 +36,7 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
         costs[k] = 0;
         const CPathRegion* r = ways[k].region;
         const int s = slot(r->x, r->y);
-        if (s < 0 || s >= 9 || std::abs(r->SectorX() - from->SectorX()) > 1 ||
-            std::abs(r->SectorY() - from->SectorY()) > 1 || member[s][r->id] != 0)
+        if (s < 0 || member[s][r->id] != 0)
             continue;
         member[s][r->id] = static_cast<uint8_t>(2 + k);
         endTile[2 + k] = TileIndex(ways[k].x, ways[k].y);
@@ -88,7 +90,7 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
             if (label == kLabelBlocked)
                 return true;
             const int s = slot(nx, ny);
-            if (s < 0 || s >= 9)
+            if (s < 0)
                 return true;
             // From `from` into any region of the search; from another region only within it.
             const uint8_t there = member[s][ids[n]];
@@ -118,7 +120,7 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
     for (int k = 0; k < count; ++k) {
         const CPathRegion* r = ways[k].region;
         const int s = slot(r->x, r->y);
-        if (s < 0 || s >= 9)
+        if (s < 0)
             continue;
         const uint8_t m = member[s][r->id];
         if (m >= 2)
