@@ -1148,4 +1148,35 @@ TEST_F(XSessionTest, ANewLevelMadeInTheEditorIsPlayedAsASkirmish)
     EXPECT_EQ(program.Terminate(), 0) << Err();
 }
 
+// The sample level's bridge runs north over the lake along column 50; its deck stands well above
+// the water, so the ground under the pointer there is the lake's. The deck itself is under the
+// pointer: with the scout selected, a click on it sends the scout onto the bridge.
+TEST_F(XSessionTest, AClickOnTheBridgeDeckSendsTheSelectedUnitOntoTheBridge)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    constexpr int kBridgeX = 50, kBridgeY = 46;
+    std::string script = "+5: Test.Enable\n";
+    for (const auto& [x, y] : {std::pair{kScoutX, kScoutY}, std::pair{kBridgeX, kBridgeY}})
+        script += "+10,10,0: Test.Mouse where " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    script += "+10,10,0: Test.Mouse pointer\n+20,20,0: Game.SaveGame Saves/Session.sav Session\n";
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, script));
+    ASSERT_TRUE(program.StartSkirmish()) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == 2; })) << program.Out() << Err();
+    std::map<std::pair<int, int>, SPixel> at = Pixels();
+    ASSERT_NO_FATAL_FAILURE(ClickAt(at[{kScoutX, kScoutY}]));
+    // The deck over the tile is drawn some 15 pixels above the lake's ground there.
+    const SPixel water = at[{kBridgeX, kBridgeY}];
+    ASSERT_NO_FATAL_FAILURE(ClickAt(SPixel{water.x, water.y - 15, true}));
+    // Two saves after the click.
+    for (int save = 0; save < 2; ++save) {
+        const auto last = SaveTime();
+        ASSERT_TRUE(WaitFor(120s, [&] { return SaveTime() != last; })) << "no save";
+    }
+    EXPECT_EQ(program.Terminate(), 0) << Err();
+    bool sent = false;
+    for (const SUnitState& unit : ReadSavedUnits())
+        sent |= unit.targetX == kBridgeX && std::abs(unit.targetY - kBridgeY) <= 2;
+    EXPECT_TRUE(sent) << "no unit was sent onto the bridge";
+}
+
 } // namespace
