@@ -49,7 +49,9 @@ void NextGeneration()
                 }
                 state.sectorOccupants[layer][sy][sx].generation = 0;
             }
-    for (SPathSearchState::SEndPrice& kept : state.endPrices)
+    for (SPathSearchState::SEndPrice& kept : state.startPrices)
+        kept = {};
+    for (SPathSearchState::SEndPrice& kept : state.goalPrices)
         kept = {};
     state.generation = 1;
 }
@@ -65,6 +67,9 @@ void NextGeneration()
 // between tiles that occupants part from the way through their region, as a bridge's, would
 // otherwise shut out a region the way passes freely).
 constexpr uint32_t kOccupiedExtraCap = 1024;
+// A way between two tiles of a region costs about 4 a move where it goes straight (the step costs
+// run 3 to 6); above this a move of their distance, it winds.
+constexpr uint32_t kWindingStepCost = 8;
 constexpr uint64_t kMeasureCostsMask = (uint64_t(1) << 48) - 1;
 
 uint64_t Mix(uint64_t h, uint64_t v)
@@ -138,9 +143,10 @@ struct SLinkPricing {
     uint32_t costlyFields = 0;                // bit f: field f costs something to pass
     uint64_t costsStamp = 0;
     // Occupants can part a region, and its representative tile may lie on the other side of them
-    // from the mover. A search between tiles looks whether the way from the start tile to its
-    // region's representative tile meets occupants; where it does, the links out of the start
-    // region are measured from the start tile. Where occupants cost something to pass, the links
+    // from the mover; a winding region can lead the mover far round to it. A search between tiles
+    // looks whether the way from the start tile to its region's representative tile meets
+    // occupants or winds (see Parted); where it does, the links out of the start region are
+    // measured from the start tile. Where occupants cost something to pass, the links
     // into the goal region are measured to the goal tile whenever it is not the representative
     // tile: which side the way enters a large or winding goal region from costs as much as the
     // rest of a short plan, and only the few regions round the goal that the search reaches are
@@ -151,6 +157,10 @@ struct SLinkPricing {
     bool startParted = false;
     bool goalParted = false;
     SPathSearchState& state;
+    // The prices of the start region's links measured from the start tile (bit i of
+    // `startPriced` set for link i), all in one search when the pricing is made.
+    uint64_t startPriced = 0;
+    uint16_t startPrices[kMaxWaysOut] = {};
 
     SLinkPricing(const uint16_t* costs, const CPathRegion* s, const CPathRegion* g, const SPlanEnds* e)
         : occupancyCosts(costs), start(s), goal(g), ends(e), state(PathSearchState())
@@ -162,24 +172,71 @@ struct SLinkPricing {
             costsStamp = Mix(costsStamp, costs[field] + 1);
         }
         if (ends && s && g) {
-            startParted = Parted(s, ends->startX, ends->startY);
+            const EStartWay way = Parted(s, ends->startX, ends->startY);
+            startParted = way != EStartWay::kNear;
             bool priced = false; // an occupant that a mover passes at a cost
             for (int field = 0; field < 8; ++field)
                 priced |= costs[field] != 0 && costs[field] != 0xFFFF;
             goalParted = priced && (ends->goalX != g->x || ends->goalY != g->y);
+            // Where the region winds, the measures between tiles find no short cut and search
+            // most of the two regions each: one search for all costs less. Elsewhere each
+            // measure goes about straight to its end.
+            if (way == EStartWay::kWinds)
+                PriceWaysOut();
         }
     }
 
-    // Whether the way between the tile and the representative tile of its region r costs more
-    // with its occupants counted than without.
-    bool Parted(const CPathRegion* r, int x, int y) const
+    // Prices the links out of the start region from the start tile (but a passage's, and one into
+    // the goal region that is measured to the goal tile): one search from the start tile over the
+    // start region and its neighbours, each link's way in its two regions.
+    void PriceWaysOut()
     {
-        if ((x == r->x && y == r->y) || SectorOccupants(state, r, costlyFields).free)
-            return false;
+        SWayOut ways[kMaxWaysOut] = {};
+        uint32_t halves[kMaxWaysOut];
+        int links[kMaxWaysOut];
+        int count = 0;
+        for (int i = 0; i < start->LinkCount() && i < kMaxWaysOut; ++i) {
+            const uint16_t word = start->LinkWord(i);
+            const CPathRegion* q = start->LinkAt(i);
+            if ((word & CPathRegion::kPassageLink) || (q == goal && goalParted))
+                continue;
+            // The other end as the links' measures take it: the region's cheapest tile near its
+            // representative, with half of what it costs.
+            int qx = q->x, qy = q->y;
+            FindCheapTileNear(qx, qy, q, occupancyCosts);
+            halves[count] = occupancyCosts[LayerField(qx, qy, q->Layer())] / 2u;
+            const uint32_t limit = (word & CPathRegion::kCostMask) + kOccupiedExtraCap;
+            ways[count] = {q, qx, qy, halves[count] >= limit ? 0 : limit - halves[count]};
+            links[count++] = i;
+        }
+        uint16_t measured[kMaxWaysOut];
+        MeasureOccupiedWaysOut(start, this->ends->startX, this->ends->startY, ways, count, occupancyCosts, measured);
+        for (int k = 0; k < count; ++k) {
+            const uint32_t cap = (start->LinkWord(links[k]) & CPathRegion::kCostMask) + kOccupiedExtraCap;
+            startPrices[links[k]] = static_cast<uint16_t>(measured[k] == 0 ? cap : std::min(measured[k] + halves[k], cap));
+            startPriced |= uint64_t(1) << links[k];
+        }
+    }
+
+    // Whether the links out of region r are measured from the tile (x, y) of it: where the way
+    // between the tile and r's representative tile costs more than kWindingStepCost a move of the
+    // distance between them (kWinds), or more with its occupants counted than without (kParted).
+    enum class EStartWay { kNear, kWinds, kParted };
+    EStartWay Parted(const CPathRegion* r, int x, int y) const
+    {
+        if (x == r->x && y == r->y)
+            return EStartWay::kNear;
         PrepareSearchWindow(r, nullptr, nullptr);
         const uint32_t plain = MeasureRegionLink(r->x, r->y, x, y, r->Layer(), r->Plane(), r->id, r->id);
+        // A way that winds (round walls of a maze, through a room's door) says little of which
+        // link out of the region is nearest to the tile.
+        const int dx = std::abs(x - r->x), dy = std::abs(y - r->y);
+        if (plain > kWindingStepCost * static_cast<uint32_t>(std::max(dx, dy)))
+            return EStartWay::kWinds;
+        if (SectorOccupants(state, r, costlyFields).free)
+            return EStartWay::kNear;
         const uint32_t occupied = MeasureOccupiedWay(r, x, y, r, r->x, r->y, occupancyCosts, false, plain);
-        return occupied == 0 || occupied > plain;
+        return occupied == 0 || occupied > plain ? EStartWay::kParted : EStartWay::kNear;
     }
 
     // The price of p's link i; a measured price above `useful` may come out as any price above it.
@@ -189,6 +246,8 @@ struct SLinkPricing {
         const uint32_t plain = word & CPathRegion::kCostMask;
         if (!occupancyCosts || (word & CPathRegion::kPassageLink))
             return plain;
+        if (p == start && i < kMaxWaysOut && (startPriced >> i & 1))
+            return startPrices[i];
         CPathRegion* q = p->LinkAt(i);
         const bool fromStart = p == start && startParted, toGoal = q == goal && goalParted;
         const auto& a = SectorOccupants(state, p, costlyFields);
@@ -203,13 +262,23 @@ struct SLinkPricing {
             // Kept for the same ends as the link's own price is (see below).
             const int sx = fromStart ? this->ends->startX : -1, sy = fromStart ? this->ends->startY : -1;
             const int gx = toGoal ? this->ends->goalX : -1, gy = toGoal ? this->ends->goalY : -1;
-            for (const SPathSearchState::SEndPrice& kept : state.endPrices)
+            SPathSearchState::SEndPrice* const list = toGoal ? state.goalPrices : state.startPrices;
+            int& next = toGoal ? state.nextGoalPrice : state.nextStartPrice;
+            for (int k = 0; k < SPathSearchState::kEndPrices; ++k) {
+                const SPathSearchState::SEndPrice& kept = list[k];
                 if (kept.from == p && kept.link == i && kept.startX == sx && kept.startY == sy && kept.goalX == gx &&
                     kept.goalY == gy && kept.graphVersion == state.graphVersion &&
                     (kept.stamp == stamp ||
                      (kept.costs == costsStamp &&
-                      static_cast<uint16_t>(state.generation - kept.generation) < kOccupiedPriceSearches)))
-                    return kept.price;
+                      static_cast<uint16_t>(state.generation - kept.generation) < kOccupiedPriceSearches))) {
+                    // A bound serves when the price wanted now is no higher: any price above it
+                    // will do.
+                    if (!kept.above)
+                        return kept.price;
+                    if (useful <= kept.price)
+                        return kept.price + 1u;
+                }
+            }
             // The other end as the links' measures take it: the region's cheapest tile near its
             // representative, with half of what it costs.
             int px = p->x, py = p->y, qx = q->x, qy = q->y;
@@ -234,13 +303,12 @@ struct SLinkPricing {
             const uint32_t price =
                 measured == 0 ? plain + kOccupiedExtraCap : std::min(measured + ends, plain + kOccupiedExtraCap);
             // A way found is the least; none found says only that it costs more than the limit,
-            // which is its price only when the limit was the cap.
-            if (measured != 0 || limit == plain + kOccupiedExtraCap) {
-                SPathSearchState::SEndPrice& kept = state.endPrices[state.nextEndPrice];
-                state.nextEndPrice = (state.nextEndPrice + 1) % SPathSearchState::kEndPrices;
-                kept = {p, i, sx, sy, gx, gy, stamp, costsStamp, state.graphVersion, state.generation,
-                        static_cast<uint16_t>(price)};
-            }
+            // which is its price only when the limit was the cap, and a bound below it otherwise.
+            const bool above = measured == 0 && limit < plain + kOccupiedExtraCap;
+            SPathSearchState::SEndPrice& kept = list[next];
+            next = (next + 1) % SPathSearchState::kEndPrices;
+            kept = {p, i, sx, sy, gx, gy, stamp, costsStamp, state.graphVersion, state.generation,
+                    static_cast<uint16_t>(above ? limit : price), above};
             return price;
         }
         if (p->OccupiedStamp(i) == stamp)
@@ -296,6 +364,9 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal, const uint16_t* oc
     while (CPathRegion* p = open.PopCheapest()) {
         if (p->searchEstimate > best)
             break;
+        // The neighbours' search fields lie all over memory: their loads start together.
+        for (int i = 0; i < p->LinkCount(); ++i)
+            __builtin_prefetch(p->LinkAt(i));
         for (int i = 0; i < p->LinkCount(); ++i) {
             const uint16_t word = p->LinkWord(i);
             if (word & CPathRegion::kClosedLink)

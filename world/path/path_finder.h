@@ -25,7 +25,7 @@ inline bool WasReached(const CPathRegion* r) { return r && r->searchGeneration =
 // With `ends` as well (the start tile in `start`, the goal tile in `goal`) and occupants that cost
 // something, the links into the goal region are measured to the goal tile, and the links out of
 // the start region from the start tile where occupants part it from its region's representative
-// tile.
+// tile or the way between them winds.
 // A link's price measured at most this many searches ago serves for the same occupancy costs even
 // when the occupants of its sectors moved since (units going by change them all the time): about
 // the searches of five to ten ticks while units ask for routes, in which a unit steps once or not

@@ -37,7 +37,9 @@ struct SPathSearchState {
     SSectorOccupants sectorOccupants[Path::kLayers][Path::kSectorsPerSide][Path::kSectorsPerSide];
     // Recent prices of links measured from a start tile or to a goal tile (see path_finder.cpp):
     // the fresh plans of a mover on its way to one goal measure the links into its goal region
-    // again and again.
+    // again and again. The links into a goal region are kept apart from those out of a start
+    // region: each plan measures several of the latter from a tile it will not plan from again,
+    // and they would push the goal's out before its next plan.
     struct SEndPrice {
         const CPathRegion* from = nullptr; // compared only while graphVersion holds
         int link = -1;
@@ -47,10 +49,13 @@ struct SPathSearchState {
         uint32_t graphVersion = 0;
         uint16_t generation = 0; // of the search that measured it
         uint16_t price = 0;
+        bool above = false; // no way costs `price` or less: only a bound
     };
     static constexpr int kEndPrices = 32;
-    SEndPrice endPrices[kEndPrices];
-    int nextEndPrice = 0;
+    SEndPrice startPrices[kEndPrices];
+    SEndPrice goalPrices[kEndPrices];
+    int nextStartPrice = 0;
+    int nextGoalPrice = 0;
     // Whether the last region search counted occupants (its path is traced by searchFrom).
     bool lastSearchOccupied = false;
     // Counts every change of the links between regions (rebuilt sectors, links closed and opened):

@@ -193,11 +193,11 @@ int RebuildPathSector(int sx, int sy, int layer)
 namespace {
 // The link measure on one layer (see MeasureRegionLink). The layer and the directions are
 // constants here: a full rebuild spends most of its time in this loop. With occupancy costs
-// (kOccupied) a tile also costs what its occupant costs to pass, the tile the measure ends on only
-// when `countEndOccupant` is set (see MeasureOccupiedWay).
+// (kOccupied) a tile also costs what its occupant costs to pass, but the tile the measure ends on
+// (see MeasureOccupiedWay).
 template <int kLayer, bool kOccupied>
 uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uint8_t idA, uint8_t idB,
-                                  const uint16_t* occupancyCosts, bool countEndOccupant, uint32_t limit)
+                                  const uint16_t* occupancyCosts, uint32_t limit)
 {
     // Aimed at A's representative tile: every tile of a region costs at least the cheapest step,
     // so the bound never overestimates and grows by no more than a step along a move. A tile is
@@ -240,7 +240,7 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
             uint32_t next = cost + kStepCost[TileWord::Class(word, kLayer)];
             if constexpr (kOccupied) {
                 const uint32_t occupant = occupancyCosts[TileWord::Occupant(word, kLayer)];
-                if (n != goal || countEndOccupant) {
+                if (n != goal) {
                     if (occupant == 0xFFFF)
                         return true;
                     next += occupant;
@@ -271,9 +271,9 @@ uint16_t MeasureRegionLink(int ax, int ay, int bx, int by, int layer, int plane,
 {
     static_assert(kLayers == 2);
     if (layer == 0)
-        return MeasureRegionLinkOnLayer<0, false>(ax, ay, bx, by, plane, idA, idB, nullptr, false, 0);
+        return MeasureRegionLinkOnLayer<0, false>(ax, ay, bx, by, plane, idA, idB, nullptr, 0);
     if (layer == 1)
-        return MeasureRegionLinkOnLayer<1, false>(ax, ay, bx, by, plane, idA, idB, nullptr, false, 0);
+        return MeasureRegionLinkOnLayer<1, false>(ax, ay, bx, by, plane, idA, idB, nullptr, 0);
     return 0;
 }
 
@@ -281,14 +281,24 @@ uint16_t MeasureOccupiedWay(const CPathRegion* from, int fromX, int fromY, const
                             const uint16_t occupancyCosts[8], bool countEndOccupant, uint32_t limit)
 {
     limit = std::min<uint32_t>(limit, kLabelBlocked - 1);
-    PrepareSearchWindow(to, from, nullptr);
     const int layer = to->Layer(), plane = to->Plane();
+    if (countEndOccupant) {
+        // Every way pays the end tile's occupant once, on its last move: the search looks for the
+        // rest within what is left of the limit, and gives up at once where nothing is left (a
+        // goal that a dear occupant holds).
+        const uint32_t end = occupancyCosts[LayerField(toX, toY, layer)];
+        if (end == 0xFFFF || end >= limit)
+            return 0;
+        const uint32_t way = MeasureOccupiedWay(from, fromX, fromY, to, toX, toY, occupancyCosts, false, limit - end);
+        return way == 0 ? 0 : static_cast<uint16_t>(way + end);
+    }
+    PrepareSearchWindow(to, from, nullptr);
     if (layer == 0)
         return MeasureRegionLinkOnLayer<0, true>(toX, toY, fromX, fromY, plane, to->id, from->id, occupancyCosts,
-                                                 countEndOccupant, limit);
+                                                 limit);
     if (layer == 1)
         return MeasureRegionLinkOnLayer<1, true>(toX, toY, fromX, fromY, plane, to->id, from->id, occupancyCosts,
-                                                 countEndOccupant, limit);
+                                                 limit);
     return 0;
 }
 

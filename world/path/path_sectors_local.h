@@ -33,5 +33,19 @@ void FindCheapTileNear(int& x, int& y, const CPathRegion* region, const uint16_t
 // `countEndOccupant` is set. Prepares its own window. 0 when no way costs `limit` or less.
 uint16_t MeasureOccupiedWay(const CPathRegion* from, int fromX, int fromY, const CPathRegion* to, int toX, int toY,
                             const uint16_t occupancyCosts[8], bool countEndOccupant, uint32_t limit);
+// The ways out of region `from` from its tile (x, y), one search for all: for each of `count`
+// regions linked with `from` across a sector border (at most kMaxWaysOut), the least cost of a
+// way to its tile (x, y) that goes through `from` and then that region only, every occupant on
+// the way counted but the one on the end tile, as MeasureOccupiedWay measures it (a way that
+// comes back into `from` is not looked at). costs[k] is 0 when no way costs ways[k].limit or
+// less. Prepares its own window.
+struct SWayOut {
+    const CPathRegion* region;
+    int x, y;
+    uint32_t limit;
+};
+inline constexpr int kMaxWaysOut = 64;
+void MeasureOccupiedWaysOut(const CPathRegion* from, int x, int y, const SWayOut* ways, int count,
+                            const uint16_t occupancyCosts[8], uint16_t* costs);
 // Adds the one-way links of the passages that stand in the sector.
 void LinkPassages(int sx, int sy, int layer);

@@ -485,6 +485,91 @@ TEST_P(GeneratedMaps, LinksJoinExactlyTheRegionsThatTouch)
     EXPECT_GT(links, 20);
 }
 
+// One search from a tile prices every way out of its region: each costs what the least way from
+// the tile through its region and then the neighbour's alone costs (a plain Dijkstra over those
+// tiles), with every occupant on it counted but the end tile's, and none costs more than its limit.
+TEST_P(GeneratedMaps, WaysOutCostTheLeastWayThroughTheirTwoRegions)
+{
+    const auto kind = static_cast<pathmaps::EPathMap>(GetParam());
+    world->rect = {16, 32, 112, 112};
+    pathmaps::MakePathMap(kind, world->rect, 900u + static_cast<uint32_t>(kind));
+    // Occupants that cost something, none, or bar the way.
+    static constexpr uint32_t kFields[5] = {1, 2, 3, 4, 7};
+    for (int y = world->rect.top; y < world->rect.bottom; ++y)
+        for (int x = world->rect.left; x < world->rect.right; ++x)
+            if (Draw(100) < 20)
+                Word(x, y) = TileWord::WithOccupant(Word(x, y), 0, kFields[Draw(5)]);
+    Rebuild();
+    const uint16_t* costs = kStandardOccupancyCosts;
+    auto inRegion = [](int x, int y, const CPathRegion* r) {
+        return (x >> 4) == r->SectorX() && (y >> 4) == r->SectorY() && Path::RegionId(x, y, 0, r->Plane()) == r->id;
+    };
+    // The least way from (sx, sy) in s to the end tile in q that never comes back into s; 0: none.
+    auto reference = [&](const CPathRegion* s, int sx, int sy, const CPathRegion* q, int ex, int ey) -> uint32_t {
+        std::vector<int64_t> dist(kPlaneTiles, -1);
+        using Entry = std::pair<int64_t, int>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+        dist[TileIndex(sx, sy)] = 0;
+        open.push({0, TileIndex(sx, sy)});
+        while (!open.empty()) {
+            auto [d, i] = open.top();
+            open.pop();
+            const int x = i % kPlaneSize, y = i / kPlaneSize;
+            if (d > dist[i])
+                continue;
+            if (x == ex && y == ey)
+                return static_cast<uint32_t>(d);
+            for (int dir = 0; dir < 8; ++dir) {
+                const int nx = x + Path::kDirX[dir], ny = y + Path::kDirY[dir];
+                const bool intoQ = inRegion(nx, ny, q);
+                if (!Path::IsMoveOpen(x, y, 0, dir) || !(intoQ || (inRegion(nx, ny, s) && inRegion(x, y, s))))
+                    continue;
+                const uint32_t occupant = costs[Path::LayerField(nx, ny, 0)];
+                const bool end = nx == ex && ny == ey;
+                if (!end && occupant == 0xFFFF)
+                    continue;
+                const int64_t next = d + Path::kStepCost[Path::TileClass(nx, ny, 0)] + (end ? 0 : occupant);
+                const int n = TileIndex(nx, ny);
+                if (dist[n] < 0 || next < dist[n]) {
+                    dist[n] = next;
+                    open.push({next, n});
+                }
+            }
+        }
+        return 0;
+    };
+    int found = 0, none = 0;
+    for (int k = 0; k < 40; ++k) {
+        const auto [sx, sy] = RandomTile(0);
+        CPathRegion* s = PathRegionAt(sx, sy, 0, 0);
+        ASSERT_NE(s, nullptr);
+        SWayOut ways[kMaxWaysOut];
+        uint32_t least[kMaxWaysOut];
+        int count = 0;
+        for (int i = 0; i < s->LinkCount() && count < kMaxWaysOut; ++i) {
+            if (s->LinkWord(i) & CPathRegion::kPassageLink)
+                continue;
+            const CPathRegion* q = s->LinkAt(i);
+            int ex = q->x, ey = q->y;
+            FindCheapTileNear(ex, ey, q, costs);
+            least[count] = reference(s, sx, sy, q, ex, ey);
+            // Every other way gets a limit it can be measured within, every third one just below
+            // its cost.
+            const uint32_t limit = least[count] != 0 && count % 3 == 2 ? least[count] - 1 : Path::kLabelBlocked - 1;
+            ways[count++] = {q, ex, ey, limit};
+        }
+        uint16_t measured[kMaxWaysOut];
+        MeasureOccupiedWaysOut(s, sx, sy, ways, count, costs, measured);
+        for (int w = 0; w < count; ++w) {
+            const uint32_t expected = least[w] <= ways[w].limit ? least[w] : 0;
+            ASSERT_EQ(measured[w], expected) << "from " << sx << "," << sy << " to " << ways[w].x << "," << ways[w].y;
+            ++(expected != 0 ? found : none);
+        }
+    }
+    EXPECT_GT(found, 40) << "most ways out are found";
+    EXPECT_GT(none, 5) << "some are dearer than their limit or barred";
+}
+
 // Maps on which occupants make tiles dearer to pass: routes must cost about what the cheapest
 // way costs (measured by a plain Dijkstra over the tiles), walk round the dearest occupants and
 // never come back to a tile they left.

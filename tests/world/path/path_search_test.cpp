@@ -2,6 +2,7 @@
 
 #include "world/path/path_debug.h"
 #include "world/path/path_scratch.h"
+#include "world/path/unit_route.h"
 
 namespace pathtest {
 namespace {
@@ -95,6 +96,42 @@ TEST_F(PathTest, RegionSearchPrefersCheaperLinks)
     EXPECT_EQ(path[1], At(20, 1)) << "the cheap corridor";
     EXPECT_EQ(PathCost(path), cost);
     EXPECT_EQ(bits, 0u);
+}
+
+// A region bent round a wall, its representative tile in the right arm: from the left arm the
+// way out to the left is the short one, from the representative tile the way out to the right.
+// A plan from a tile whose way to the representative tile winds prices the links from that tile.
+TEST_F(PathTest, PlansFromATileOfAWindingRegionLeaveItTheWayNearestTheTile)
+{
+    Fill({0, 0, 64, 64}, 15);
+    Fill({0, 0, 48, 32}, 0);
+    Fill({16, 16, 32, 17}, 15); // the bent region has no way straight up
+    Fill({23, 17, 24, 30}, 15); // the wall between its arms
+    Rebuild();
+    CPathRegion* s = At(18, 20);
+    ASSERT_EQ(s, At(28, 20)) << "one region round the wall";
+    ASSERT_EQ(s->x, 24);
+    CPathRegion* g = At(24, 8);
+    struct Case {
+        const char* name;
+        int x, y;
+        int firstX, firstY; // a tile of the region the plan goes to first
+    };
+    const Case cases[] = {
+        {"from the left arm: out to the left", 18, 20, 8, 24},
+        {"from the representative tile: out to the right", 24, 24, 40, 24},
+        {"from the right arm near it: out to the right", 27, 21, 40, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SPlanEnds ends{c.x, c.y, g->x, g->y};
+        ASSERT_GT(SearchRegions(s, g, kStandardOccupancyCosts, &ends), 0);
+        CPathRegionArray path;
+        uint32_t bits = 0;
+        TraceRegionPath(s, g, path, bits);
+        ASSERT_EQ(path.GetCount(), 3);
+        EXPECT_EQ(path[1], At(c.firstX, c.firstY));
+    }
 }
 
 TEST_F(WalledBand, TileInfoForTheOverlay)
