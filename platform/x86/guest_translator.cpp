@@ -42,11 +42,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/x86/guest_instruction_rules.h"
 #include "platform/x86/guest_machine.h"
+#include "platform/x86/guest_stack_facts.h"
 
 namespace {
 
@@ -511,6 +513,12 @@ struct CGuestTranslator::SImpl {
     std::vector<SHelperFallback> helperFallbacks;
     // Guest code the block's flag scans read (StatusFlagsDeadAt).
     std::vector<std::pair<uint32_t, uint32_t>> flagScans;
+    // The stack addresses the block's straight code has made known so far, and where the helper
+    // served at the instruction just translated may store its remainder: at ESP + `remainderAt`
+    // (ESP after the call) when known, else anywhere when `remainderAnywhere`.
+    CGuestStackFacts stackFacts;
+    std::optional<int64_t> servedRemainderAt;
+    bool servedRemainderAnywhere = false;
 
     SImpl(uint32_t begin, uint32_t end) : hostBegin(begin), hostEnd(end) {}
     ~SImpl()
@@ -874,6 +882,7 @@ struct CGuestTranslator::SImpl {
             Flush();
         helperFallbacks.clear();
         flagScans.clear();
+        stackFacts.Clear();
         SBlock block;
         block.guest = guest;
         block.firstMark = uint32_t(marks.size());
@@ -902,10 +911,14 @@ struct CGuestTranslator::SImpl {
             }
         }
         // The budget's charge of a part, its lea patched with the part's count when it ends.
-        const auto charge = [&](bool check) {
+        // A checked part's charge leaves the budget it left in R8 as well, and the unchecked parts
+        // after it are charged from there (lea r13,[r8 - the parts so far]): the same budget at
+        // every instruction, without a chain of dependent charges through a compare tree.
+        // R8 stays the base until a served helper (or an exit) takes it.
+        const auto charge = [&](bool check, bool fromBase = false) {
             auto l = Request(ZYDIS_MNEMONIC_LEA);
             Reg(l, ZYDIS_REGISTER_R13);
-            Mem(l, ZYDIS_REGISTER_R13, -0x1000000, 8); // a 32-bit displacement to patch
+            Mem(l, fromBase ? ZYDIS_REGISTER_R8 : ZYDIS_REGISTER_R13, -0x1000000, 8); // a 32-bit displacement to patch
             e.Encode(l);
             uint8_t* field = e.p - 4;
             if (check) {
@@ -918,10 +931,14 @@ struct CGuestTranslator::SImpl {
             const int32_t minus = -int32_t(partCount);
             std::memcpy(field, &minus, 4);
         };
+        const auto copyBase = [&] { e.Bytes({0x4D, 0x89, 0xE8}); }; // mov r8, r13
         uint8_t* partCharge = charge(true);
         uint8_t* firstCharge = partCharge;
         uint32_t firstCount = 0;
         uint8_t* body = e.p;
+        copyBase();
+        bool baseValid = true, partIsBase = true;
+        uint32_t sinceBase = 0, partBase = 0; // charged since R8 was taken; the current part's share of it
 
         // A block runs on past its conditional jumps: the code that follows each is a part of its
         // own, charged at its start as a block is (where the emulator starts a block) but without
@@ -950,8 +967,21 @@ struct CGuestTranslator::SImpl {
             if (newPart) {
                 if (partCharge == firstCharge)
                     firstCount = partCount;
-                patchCharge(partCharge, partCount);
-                partCharge = charge(checkedPart);
+                patchCharge(partCharge, partBase + partCount);
+                sinceBase = partIsBase ? 0 : partBase + partCount;
+                partIsBase = false;
+                if (checkedPart || !baseValid) {
+                    partCharge = charge(checkedPart);
+                    partBase = 0;
+                    if (checkedPart) {
+                        copyBase();
+                        baseValid = true;
+                        partIsBase = true;
+                    }
+                } else {
+                    partCharge = charge(false, true);
+                    partBase = sinceBase;
+                }
                 partCount = 0;
                 newPart = false;
                 checkedPart = false;
@@ -979,7 +1009,18 @@ struct CGuestTranslator::SImpl {
             joinJump = joinFallThrough && count < kMaxBlockInstructions / 2;
             fellThrough = false;
             jumped = false;
+            const size_t servedBefore = helperFallbacks.size();
+            servedRemainderAt.reset();
+            servedRemainderAnywhere = false;
             ended = TranslateOne(e, insn, ops, eip, next, pending);
+            if (helperFallbacks.size() != servedBefore) {
+                baseValid = false; // the service ran on R8
+                stackFacts.ServedHelper(servedRemainderAt, servedRemainderAnywhere);
+            } else if (ended && !fellThrough) {
+                stackFacts.Clear();
+            } else {
+                stackFacts.Observe(insn, ops);
+            }
             if (!e.ok)
                 break;
             eip = next;
@@ -1030,7 +1071,7 @@ struct CGuestTranslator::SImpl {
         }
         if (partCharge == firstCharge)
             firstCount = partCount;
-        patchCharge(partCharge, partCount);
+        patchCharge(partCharge, partBase + partCount);
         // The fall entry: the first part's charge without its check (nor a helper's service).
         block.fall = e.p;
         patchCharge(charge(false), firstCount);
@@ -1091,9 +1132,21 @@ struct CGuestTranslator::SImpl {
     // as the guest stored them, 32 bits at a time: a wider read of two narrower stores waits for
     // them to reach the cache. Returns the rel32 fields of the jumps taken when the call is not
     // served, with the image of the flags (when kept) still on the host stack.
-    std::vector<uint8_t*> ServeHelper(CEmitter& e, EGuestHelper helper, bool keepFlags)
+    std::vector<uint8_t*> ServeHelper(CEmitter& e, EGuestHelper helper, bool keepFlags,
+                                      std::optional<int64_t> remainderAt = std::nullopt)
     {
         const SGuestHelperShape shape = GuestHelperShape(helper);
+        // A remainder pointer known to be ESP + k, k past the arguments, is never 0 and passes
+        // its checks exactly when ESP + k + 8 stays within the stack (with ESP in the stack, the
+        // sum cannot wrap): one bound on ESP. Else the pointer is checked as it is found.
+        const bool knownRemainder = shape.remainder && remainderAt && *remainderAt >= 4 + shape.argumentBytes &&
+                                    *remainderAt + 8 <= int64_t(stackEnd) - int64_t(stackBegin) &&
+                                    int64_t(stackEnd) + *remainderAt < int64_t(kFourGigabytes);
+        servedRemainderAnywhere = shape.remainder && !knownRemainder;
+        servedRemainderAt = knownRemainder ? remainderAt : std::nullopt;
+        const uint32_t espLimit = knownRemainder ? std::min(stackEnd - 4 - shape.argumentBytes,
+                                                            uint32_t(stackEnd - 8 - uint32_t(*remainderAt)))
+                                                 : stackEnd - 4 - shape.argumentBytes;
         std::vector<uint8_t*> fallback;
         const auto jumpIf = [&](int condition) { fallback.push_back(e.Jump(nullptr, condition)); };
         const auto binary = [&](ZydisMnemonic mnemonic, ZydisRegister to, ZydisRegister from) {
@@ -1116,6 +1169,14 @@ struct CGuestTranslator::SImpl {
             e.Encode(r);
         };
         const auto storeRemainder = [&] { // *R8D = RDX unless R8D is 0
+            if (knownRemainder) {
+                auto r = Request(ZYDIS_MNEMONIC_MOV);
+                Mem(r, ZYDIS_REGISTER_R12D, *remainderAt, 8);
+                Reg(r, ZYDIS_REGISTER_RDX);
+                Guest(r);
+                e.Encode(r);
+                return;
+            }
             e.Bytes({0x45, 0x85, 0xC0});  // test r8d, r8d
             e.Byte(0x74);                 // jz over the store
             uint8_t* skip = e.p;
@@ -1147,13 +1208,13 @@ struct CGuestTranslator::SImpl {
         jumpIf(kLess);
         withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackBegin));
         jumpIf(kBelow);
-        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackEnd - 4 - shape.argumentBytes));
+        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(espLimit));
         jumpIf(kAbove);
         if (shape.divides) {
             load64(ZYDIS_REGISTER_R11, ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_R8, ZYDIS_REGISTER_R8D, 12);
             jumpIf(kZero); // the "or" of the halves tells
         }
-        if (shape.remainder) {
+        if (shape.remainder && !knownRemainder) {
             load(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R8D, 20, 4);
             e.Bytes({0x45, 0x85, 0xC0}); // test r8d, r8d
             e.Byte(0x74);                // jz over the checks
@@ -1521,7 +1582,14 @@ struct CGuestTranslator::SImpl {
                         // Served here, its "ret" known to come back to `next`, which is reached
                         // as the return would reach it (a part charged and checked at its start).
                         const bool keep = !StatusFlagsDeadAt(next);
-                        helperFallbacks.push_back({ServeHelper(e, helper, keep), target, keep});
+                        // The remainder pointer at [ESP + 16] before the call, as ESP plus a
+                        // constant when the block put it there.
+                        std::optional<int64_t> remainderAt;
+                        if (GuestHelperShape(helper).remainder) {
+                            if (const auto k = stackFacts.WordAtEsp(16))
+                                remainderAt = *k + 4;
+                        }
+                        helperFallbacks.push_back({ServeHelper(e, helper, keep, remainderAt), target, keep});
                         MoveEsp(e, 4);
                         if (joinJump) {
                             jumped = true;

@@ -100,6 +100,20 @@ struct SHelperCode {
         Add({0xC2, 0x14, 0x00});                                     // ret 20
         return start;
     }
+    // stdcall (vars, nlo, nhi, dlo, dhi) of a helper with a remainder, the pointer made from ESP
+    // at the wrapper's entry plus `k` (lea eax,[esp+k]; push eax): vars[0..1] = EDX:EAX.
+    uint32_t PointerWrapper(EGuestHelper helper, uint8_t k)
+    {
+        const uint32_t start = uint32_t(bytes.size());
+        Add({0x8D, 0x44, 0x24, k, 0x50}); // lea eax,[esp+k]; push eax
+        for (int i = 0; i < 4; ++i)
+            Add({0xFF, 0x74, 0x24, 0x18}); // push dword [esp+24]
+        Call(helper);
+        Add({0x83, 0xC4, 0x14, 0x8B, 0x4C, 0x24, 0x04}); // add esp,20; mov ecx,[esp+4]
+        Add({0x89, 0x01, 0x89, 0x51, 0x04});             // mov [ecx],eax; mov [ecx+4],edx
+        Add({0xC2, 0x14, 0x00});                         // ret 20
+        return start;
+    }
     // A runaway: divides 100 by 3 again and again.
     uint32_t Runaway()
     {
@@ -320,6 +334,41 @@ TEST(GuestHelpers, FaultsAndRunawaysEndAlike)
         EXPECT_EQ(translated.errors.back().eip, emulated.errors.back().eip);
         EXPECT_EQ(translated.machine.WorkUsed(), emulated.machine.WorkUsed());
     }
+}
+
+// A remainder pointer the code makes from ESP, at every distance from the frame's return address
+// up to past the top of the stack (the call's frame is the stack's last 24 bytes): served where it
+// fits, else run as the body, which may then fault; the same results, faults and work either way.
+TEST(GuestHelpers, RemainderPointersUpToTheStackTopEndAlike)
+{
+    SHelperCode code;
+    std::vector<std::pair<uint32_t, std::string>> wrappers;
+    for (EGuestHelper helper : {EGuestHelper::eUdivmoddi4, EGuestHelper::eDivmoddi4}) {
+        for (uint8_t k = 0; k <= 40; ++k)
+            wrappers.emplace_back(code.PointerWrapper(helper, k), std::to_string(int(helper)) + " at +" + std::to_string(k));
+    }
+    SMachineUnderTest emulated(EGuestEngine::eEmulated, true, code.bytes);
+    SMachineUnderTest translated(EGuestEngine::eTranslated, true, code.bytes);
+    int returned = 0, failed = 0;
+    for (const auto& [wrapper, name] : wrappers) {
+        SCOPED_TRACE(name);
+        std::array<uint32_t, 4> e{}, t{};
+        const bool eOk = emulated.Run(wrapper, 1000000000007ull, 1000003, e);
+        const bool tOk = translated.Run(wrapper, 1000000000007ull, 1000003, t);
+        ASSERT_EQ(tOk, eOk);
+        EXPECT_EQ(t, e);
+        EXPECT_EQ(translated.machine.WorkUsed(), emulated.machine.WorkUsed());
+        if (!eOk) {
+            ++failed;
+            EXPECT_EQ(translated.errors.back().fault, emulated.errors.back().fault);
+            EXPECT_EQ(translated.errors.back().eip, emulated.errors.back().eip);
+            EXPECT_EQ(translated.errors.back().address, emulated.errors.back().address);
+        } else {
+            ++returned;
+        }
+    }
+    EXPECT_GT(returned, 0);
+    EXPECT_GT(failed, 0);
 }
 
 // A served helper leaves every register but its result, and the flags, as they were.
