@@ -911,10 +911,10 @@ struct CGuestTranslator::SImpl {
             }
         }
         // The budget's charge of a part, its lea patched with the part's count when it ends.
-        // A checked part's charge leaves the budget it left in R8 as well, and the unchecked parts
-        // after it are charged from there (lea r13,[r8 - the parts so far]): the same budget at
-        // every instruction, without a chain of dependent charges through a compare tree.
-        // R8 stays the base until a served helper (or an exit) takes it.
+        // The first unchecked part after a checked one leaves the budget it left in R8 as well,
+        // and the unchecked parts after it are charged from there (lea r13,[r8 - the parts
+        // since]): the same budget at every instruction, without a chain of dependent charges
+        // through a compare tree. R8 stays the base until a served helper (or an exit) takes it.
         const auto charge = [&](bool check, bool fromBase = false) {
             auto l = Request(ZYDIS_MNEMONIC_LEA);
             Reg(l, ZYDIS_REGISTER_R13);
@@ -936,8 +936,7 @@ struct CGuestTranslator::SImpl {
         uint8_t* firstCharge = partCharge;
         uint32_t firstCount = 0;
         uint8_t* body = e.p;
-        copyBase();
-        bool baseValid = true, partIsBase = true;
+        bool baseValid = false, partIsBase = false;
         uint32_t sinceBase = 0, partBase = 0; // charged since R8 was taken; the current part's share of it
 
         // A block runs on past its conditional jumps: the code that follows each is a part of its
@@ -973,9 +972,9 @@ struct CGuestTranslator::SImpl {
                 if (checkedPart || !baseValid) {
                     partCharge = charge(checkedPart);
                     partBase = 0;
-                    if (checkedPart) {
+                    baseValid = !checkedPart;
+                    if (baseValid) {
                         copyBase();
-                        baseValid = true;
                         partIsBase = true;
                     }
                 } else {
@@ -1196,7 +1195,7 @@ struct CGuestTranslator::SImpl {
             withImm(ZYDIS_MNEMONIC_SHL, to, 32);
             binary(ZYDIS_MNEMONIC_OR, to, low);
         };
-        constexpr int kBelow = 0x2, kZero = 0x4, kAbove = 0x7, kLess = 0xC;
+        constexpr int kBelow = 0x2, kZero = 0x4, kAbove = 0x7;
         if (keepFlags) {
             binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RAX);
             e.Byte(0x9F);                // lahf
@@ -1204,12 +1203,25 @@ struct CGuestTranslator::SImpl {
             e.Bytes({0x49, 0x93});       // xchg rax, r11
             e.Bytes({0x41, 0x53});       // push r11
         }
-        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R13, kGuestHelperWork);
-        jumpIf(kLess);
-        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackBegin));
-        jumpIf(kBelow);
-        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(espLimit));
-        jumpIf(kAbove);
+        // The budget and the frame in one test: R11D is all ones when the budget is short of the
+        // helper's work, else ESP's distance from the stack's start (wrapping when below it),
+        // which may not pass the limit's.
+        if (espLimit < stackBegin) {
+            fallback.push_back(e.Jump(nullptr)); // no frame fits
+        } else {
+            auto l = Request(ZYDIS_MNEMONIC_LEA);
+            Reg(l, ZYDIS_REGISTER_R11);
+            Mem(l, ZYDIS_REGISTER_R13, -int64_t(kGuestHelperWork), 8);
+            e.Encode(l);
+            e.Bytes({0xC4, 0x42, 0xAA, 0xF7, 0xDB}); // sarx r11, r11, r10
+            auto d = Request(ZYDIS_MNEMONIC_LEA);
+            Reg(d, ZYDIS_REGISTER_R8D);
+            Mem(d, ZYDIS_REGISTER_R12, int64_t(int32_t(0u - stackBegin)), 8);
+            e.Encode(d);
+            binary(ZYDIS_MNEMONIC_OR, ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_R8D);
+            withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R11D, int32_t(espLimit - stackBegin));
+            jumpIf(kAbove);
+        }
         if (shape.divides) {
             load64(ZYDIS_REGISTER_R11, ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_R8, ZYDIS_REGISTER_R8D, 12);
             jumpIf(kZero); // the "or" of the halves tells
