@@ -911,14 +911,10 @@ struct CGuestTranslator::SImpl {
             }
         }
         // The budget's charge of a part, its lea patched with the part's count when it ends.
-        // The first unchecked part after a checked one leaves the budget it left in R8 as well,
-        // and the unchecked parts after it are charged from there (lea r13,[r8 - the parts
-        // since]): the same budget at every instruction, without a chain of dependent charges
-        // through a compare tree. R8 stays the base until a served helper (or an exit) takes it.
-        const auto charge = [&](bool check, bool fromBase = false) {
+        const auto charge = [&](bool check) {
             auto l = Request(ZYDIS_MNEMONIC_LEA);
             Reg(l, ZYDIS_REGISTER_R13);
-            Mem(l, fromBase ? ZYDIS_REGISTER_R8 : ZYDIS_REGISTER_R13, -0x1000000, 8); // a 32-bit displacement to patch
+            Mem(l, ZYDIS_REGISTER_R13, -0x1000000, 8); // a 32-bit displacement to patch
             e.Encode(l);
             uint8_t* field = e.p - 4;
             if (check) {
@@ -931,13 +927,10 @@ struct CGuestTranslator::SImpl {
             const int32_t minus = -int32_t(partCount);
             std::memcpy(field, &minus, 4);
         };
-        const auto copyBase = [&] { e.Bytes({0x4D, 0x89, 0xE8}); }; // mov r8, r13
         uint8_t* partCharge = charge(true);
         uint8_t* firstCharge = partCharge;
         uint32_t firstCount = 0;
         uint8_t* body = e.p;
-        bool baseValid = false, partIsBase = false;
-        uint32_t sinceBase = 0, partBase = 0; // charged since R8 was taken; the current part's share of it
 
         // A block runs on past its conditional jumps: the code that follows each is a part of its
         // own, charged at its start as a block is (where the emulator starts a block) but without
@@ -966,21 +959,8 @@ struct CGuestTranslator::SImpl {
             if (newPart) {
                 if (partCharge == firstCharge)
                     firstCount = partCount;
-                patchCharge(partCharge, partBase + partCount);
-                sinceBase = partIsBase ? 0 : partBase + partCount;
-                partIsBase = false;
-                if (checkedPart || !baseValid) {
-                    partCharge = charge(checkedPart);
-                    partBase = 0;
-                    baseValid = !checkedPart;
-                    if (baseValid) {
-                        copyBase();
-                        partIsBase = true;
-                    }
-                } else {
-                    partCharge = charge(false, true);
-                    partBase = sinceBase;
-                }
+                patchCharge(partCharge, partCount);
+                partCharge = charge(checkedPart);
                 partCount = 0;
                 newPart = false;
                 checkedPart = false;
@@ -1013,7 +993,6 @@ struct CGuestTranslator::SImpl {
             servedRemainderAnywhere = false;
             ended = TranslateOne(e, insn, ops, eip, next, pending);
             if (helperFallbacks.size() != servedBefore) {
-                baseValid = false; // the service ran on R8
                 stackFacts.ServedHelper(servedRemainderAt, servedRemainderAnywhere);
             } else if (ended && !fellThrough) {
                 stackFacts.Clear();
@@ -1070,7 +1049,7 @@ struct CGuestTranslator::SImpl {
         }
         if (partCharge == firstCharge)
             firstCount = partCount;
-        patchCharge(partCharge, partBase + partCount);
+        patchCharge(partCharge, partCount);
         // The fall entry: the first part's charge without its check (nor a helper's service).
         block.fall = e.p;
         patchCharge(charge(false), firstCount);
