@@ -1174,7 +1174,7 @@ struct CGuestTranslator::SImpl {
             withImm(ZYDIS_MNEMONIC_SHL, to, 32);
             binary(ZYDIS_MNEMONIC_OR, to, low);
         };
-        constexpr int kBelow = 0x2, kZero = 0x4, kAbove = 0x7;
+        constexpr int kBelow = 0x2, kZero = 0x4, kAbove = 0x7, kLess = 0xC;
         if (keepFlags) {
             binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RAX);
             e.Byte(0x9F);                // lahf
@@ -1182,25 +1182,12 @@ struct CGuestTranslator::SImpl {
             e.Bytes({0x49, 0x93});       // xchg rax, r11
             e.Bytes({0x41, 0x53});       // push r11
         }
-        // The budget and the frame in one test: R11D is all ones when the budget is short of the
-        // helper's work, else ESP's distance from the stack's start (wrapping when below it),
-        // which may not pass the limit's.
-        if (espLimit < stackBegin) {
-            fallback.push_back(e.Jump(nullptr)); // no frame fits
-        } else {
-            auto l = Request(ZYDIS_MNEMONIC_LEA);
-            Reg(l, ZYDIS_REGISTER_R11);
-            Mem(l, ZYDIS_REGISTER_R13, -int64_t(kGuestHelperWork), 8);
-            e.Encode(l);
-            e.Bytes({0xC4, 0x42, 0xAA, 0xF7, 0xDB}); // sarx r11, r11, r10
-            auto d = Request(ZYDIS_MNEMONIC_LEA);
-            Reg(d, ZYDIS_REGISTER_R8D);
-            Mem(d, ZYDIS_REGISTER_R12, int64_t(int32_t(0u - stackBegin)), 8);
-            e.Encode(d);
-            binary(ZYDIS_MNEMONIC_OR, ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_R8D);
-            withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R11D, int32_t(espLimit - stackBegin));
-            jumpIf(kAbove);
-        }
+        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R13, kGuestHelperWork);
+        jumpIf(kLess);
+        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackBegin));
+        jumpIf(kBelow);
+        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(espLimit));
+        jumpIf(kAbove);
         if (shape.divides) {
             load64(ZYDIS_REGISTER_R11, ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_R8, ZYDIS_REGISTER_R8D, 12);
             jumpIf(kZero); // the "or" of the halves tells
