@@ -101,11 +101,15 @@ struct SHelperCode {
         return start;
     }
     // stdcall (vars, nlo, nhi, dlo, dhi) of a helper with a remainder, the pointer made from ESP
-    // at the wrapper's entry plus `k` (lea eax,[esp+k]; push eax): vars[0..1] = EDX:EAX.
-    uint32_t PointerWrapper(EGuestHelper helper, uint8_t k)
+    // at the wrapper's entry plus `k` (lea eax,[esp+k]; push eax), in a way the translator can
+    // follow or, `hidden`, not: vars[0..1] = EDX:EAX.
+    uint32_t PointerWrapper(EGuestHelper helper, int8_t k, bool hidden)
     {
         const uint32_t start = uint32_t(bytes.size());
-        Add({0x8D, 0x44, 0x24, k, 0x50}); // lea eax,[esp+k]; push eax
+        Add({0x8D, 0x44, 0x24, uint8_t(k)}); // lea eax,[esp+k]
+        if (hidden)
+            Add({0x83, 0xC0, 0x00}); // add eax,0
+        Add({0x50}); // push eax
         for (int i = 0; i < 4; ++i)
             Add({0xFF, 0x74, 0x24, 0x18}); // push dword [esp+24]
         Call(helper);
@@ -352,16 +356,21 @@ TEST(GuestHelpers, FaultsAndRunawaysEndAlike)
     }
 }
 
-// A remainder pointer the code makes from ESP, at every distance from the frame's return address
-// up to past the top of the stack (the call's frame is the stack's last 24 bytes): served where it
+// A remainder pointer the code makes from ESP, at every distance from below the call's frame up to
+// past the top of the stack (the wrapper's frame is the stack's last 24 bytes): served where it
 // fits, else run as the body, which may then fault; the same results, faults and work either way.
 TEST(GuestHelpers, RemainderPointersUpToTheStackTopEndAlike)
 {
     SHelperCode code;
     std::vector<std::pair<uint32_t, std::string>> wrappers;
     for (EGuestHelper helper : {EGuestHelper::eUdivmoddi4, EGuestHelper::eDivmoddi4}) {
-        for (uint8_t k = 0; k <= 40; ++k)
-            wrappers.emplace_back(code.PointerWrapper(helper, k), std::to_string(int(helper)) + " at +" + std::to_string(k));
+        for (bool hidden : {false, true}) {
+            for (int8_t k = -28; k <= 40; ++k) {
+                wrappers.emplace_back(code.PointerWrapper(helper, k, hidden), std::to_string(int(helper)) + " at " +
+                                                                                  std::to_string(k) +
+                                                                                  (hidden ? ", hidden" : ""));
+            }
+        }
     }
     SMachineUnderTest emulated(EGuestEngine::eEmulated, true, code.bytes);
     SMachineUnderTest translated(EGuestEngine::eTranslated, true, code.bytes);
