@@ -108,6 +108,13 @@ int DirectionNearHeading(int heading)
     return kByEighth[((heading + 16) >> 5) & 7];
 }
 
+// The direction of the first step from (x, y) straight towards (toX, toY); -1 when they are the
+// same tile.
+int DirectionTowards(int x, int y, int toX, int toY)
+{
+    return DirectionOfStep((toX > x) - (toX < x), (toY > y) - (toY < y));
+}
+
 int Field(int x, int y, int layer)
 {
     return IsPlaneTile(x, y) ? int(TileWord::Occupant(Planes().tileWord[TileIndex(x, y)], layer)) : TileMark::Free;
@@ -320,6 +327,8 @@ int CUnit::PlanGroundStep()
         phase = EPhase::Turning;
 
     const bool guidedOnGuide = HasFlags(UnitFlag::Guided) && Field(tileX, tileY, layer) == TileMark::Guide;
+    const int terrainClass = TerrainClassOfKind(TerrainKindOfLayer(Planes().tileWord[TileIndex(tileX, tileY)], layer));
+    const int stepTime = terrainClass == 255 ? 1 : GetStepTime(terrainClass, tileX, tileY, 0);
     SPlan plan;
     if (phase == EPhase::Cross) {
         // Just across the border: the tile behind is free again, this one is being crossed. A unit
@@ -375,14 +384,21 @@ int CUnit::PlanGroundStep()
                         platoon->OnMemberArrived(this);
             }
         } else {
-            // A wait: a unit free to turn faces the way it means to go while it waits.
+            // A wait: a unit free to turn faces the way it means to go while it waits. One refused
+            // its first search (nothing queued) turns towards its target meanwhile: most routes
+            // set out that way, and the turn is done when its search comes.
             constexpr uint32_t kWaiting =
                 UnitFlag::WaitingForWay | UnitFlag::MakingWay | UnitFlag::LiftPending | UnitFlag::Guided;
             const uint64_t steps = HasFlags(UnitFlag::WithPlatoon) ? m.guideSteps : m.routeSteps;
             const bool queued = !HasFlags(UnitFlag::WithPlatoon) || RouteSteps::Count(m.guideSteps) > 0;
+            const bool free = (GetFlags() & kWaiting) == 0;
             const int first = RouteSteps::Direction(steps, 0);
-            if ((GetFlags() & kWaiting) == 0 && (RouteSteps::Count(m.routeSteps) == 0 || m_waitsForFellow) && queued &&
-                first != facing) {
+            const int towardsTarget = r == RouteResult::SearchesExhausted && RouteSteps::Count(m.routeSteps) == 0 &&
+                                              !HasFlags(UnitFlag::WithPlatoon)
+                                          ? DirectionTowards(tileX, tileY, m.targetTileX, m.targetTileY)
+                                          : -1;
+            if (free && (RouteSteps::Count(m.routeSteps) == 0 || m_waitsForFellow) && queued && first != facing &&
+                towardsTarget < 0) {
                 plan.kind = EStep::Turn;
                 plan.direction = first;
             } else {
@@ -406,6 +422,13 @@ int CUnit::PlanGroundStep()
                     // before its turn comes.
                     if (m_routeFlowLook > 0)
                         plan.pauseTicks = std::min<int>(plan.pauseTicks, m_routeFlowLook);
+                }
+                // The turn towards the target takes the place of a wait that lasts longer (its
+                // turn of the limiter is kept).
+                if (free && towardsTarget >= 0 && towardsTarget != facing &&
+                    plan.pauseTicks > StepDuration({EStep::Turn, towardsTarget}, stepTime, poseKind) / 64) {
+                    plan.kind = EStep::Turn;
+                    plan.direction = towardsTarget;
                 }
             }
         }
@@ -488,8 +511,6 @@ int CUnit::PlanGroundStep()
         m_direction.roll = pose.from;
     m.stepEndPose = plan.kind == EStep::Pause || plan.kind == EStep::End ? m_direction.roll : pose.to;
 
-    const int terrainClass = TerrainClassOfKind(TerrainKindOfLayer(Planes().tileWord[TileIndex(tileX, tileY)], layer));
-    const int stepTime = terrainClass == 255 ? 1 : GetStepTime(terrainClass, tileX, tileY, 0);
     const int duration = StepDuration(plan, stepTime, poseKind);
     m.stepTicks = m.stepTicksLeft = uint16_t(std::min(duration / 64, 0xFFFF));
 

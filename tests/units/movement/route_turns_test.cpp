@@ -251,6 +251,35 @@ TEST_P(UnitsOrderedTogether, AllStartWithinTheRouteLimitersTime)
 INSTANTIATE_TEST_SUITE_P(CompetingRequests, UnitsOrderedTogether,
                          testing::Values(SCompetingRequests{0, 40}, SCompetingRequests{5, 60}));
 
+// A unit refused its first search turns towards its target while it waits for its turn of the
+// route limiter, and sets out when the turn comes without turning then.
+TEST_F(RouteTest, AUnitRefusedItsFirstSearchFacesItsTargetWhileItWaits)
+{
+    // Others took every search of the limiter's window (50 in 20 ticks) over the last 10 ticks.
+    for (int tick = 0; tick < 10; ++tick) {
+        AdvanceMoveLimiters();
+        while (RouteLimiter().Request())
+            ;
+    }
+    CUnit* unit = Place(10, 10, 0);
+    unit->SetOrderArgs(2, 30, 10, 0);
+    int routedAt = -1, leftAt = -1;
+    for (int tick = 0; tick < 60 && leftAt < 0; ++tick) {
+        AdvanceMoveLimiters();
+        unit->UpdateState();
+        if (RouteSteps::Count(unit->Motion().routeSteps) > 0 && routedAt < 0) {
+            routedAt = tick;
+            EXPECT_EQ(unit->GetDirection().heading, 64) << "it turned while it waited";
+        }
+        if (unit->GetPosition().TileX() != 10)
+            leftAt = tick;
+    }
+    ASSERT_GE(routedAt, 5) << "the search was refused for a while";
+    ASSERT_GE(leftAt, 0);
+    EXPECT_EQ(unit->GetPosition().TileX(), 11);
+    EXPECT_EQ(unit->GetPosition().TileY(), 10);
+}
+
 // A group of 400 units spread over the west of open land, given one order to a square of places
 // round one point in the east: 400 route searches take the route limiter 80 ticks, but the
 // searches of the first of them make the region flows that the others take, so every unit has
