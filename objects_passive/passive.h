@@ -100,6 +100,12 @@ public:
     bool CountsForBlasts() const { return !(PassiveFlags() & PassiveFlag::NotForBlasts); }
     bool IsSolidForHits() const { return !(PassiveFlags() & PassiveFlag::Unstamped); }
     int IsInAreaOperations() override { return CountsForBlasts() ? 1 : 0; }
+    // A placed bridge piece can be under the pointer, so that a click on its deck sends the
+    // selected units onto it (its own cursor situation); other passive objects cannot.
+    int IsSelectable() override
+    {
+        return HasFlags(ObjectFlag::Placed) && (PassiveFlags() & PassiveFlag::BridgeBits) != 0 ? 1 : 0;
+    }
     // (flag word AND 0xFC00) OR the mark kind byte (255: no mark).
     uint32_t GetMapMarkKind() const;
     // The nearest of the approach points (mesh points 24-27, absent ones skipped) or departure

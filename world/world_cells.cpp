@@ -32,10 +32,12 @@ constexpr size_t kMostSpareLists = size_t(kCellGridSize) * kCellGridSize;
 // it, whichever cell it is handed to next.
 constexpr int32_t kFirstListRoom = 16;
 
+// Never destroyed: a session ending at the program's exit (one with static storage, as the
+// benchmark programs keep) gives its lists back here after the other statics are gone.
 std::vector<CObjectRefArray*>& SpareLists()
 {
-    static std::vector<CObjectRefArray*> spare;
-    return spare;
+    static auto* spare = new std::vector<CObjectRefArray*>();
+    return *spare;
 }
 
 CObjectRefArray* NewCellList()

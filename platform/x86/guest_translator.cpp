@@ -17,8 +17,10 @@
 // A direct call of a recognised helper is served where it stands, as the helper's entry would
 // serve it, and the block goes on at the return address as a part charged and checked at its
 // start (where the emulator starts a block after the helper's return); the guest's flags are kept
-// only when the code there may read them. A call the frame rules do not let through goes on to the
-// helper's entry, which runs the body.
+// only when the code there may read them. The service reads the frame from ESP as the code before
+// the call wrote it (the return address is stored, ESP does not move), and a remainder pointer the
+// block made from ESP (CGuestStackFacts) has its checks folded into the bound on ESP. A call the
+// frame rules do not let through pushes and goes on to the helper's entry, which runs the body.
 //
 // A block starts with its budget charge: lea r13,[r13-n]; sarx r11,r13,r10; mov r11,[r14+r11].
 // When the budget goes negative, r11 is -1 and the load touches the guard page below the run
@@ -42,11 +44,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/x86/guest_instruction_rules.h"
 #include "platform/x86/guest_machine.h"
+#include "platform/x86/guest_stack_facts.h"
 
 namespace {
 
@@ -502,15 +506,23 @@ struct CGuestTranslator::SImpl {
     void* helperContext = nullptr;
     uint32_t stackBegin = 0, stackEnd = 0;
     // Helpers served at the calls of the block being translated: where each goes when the call is
-    // not served (the helper's entry, after the kept flags are back), laid out after the block.
+    // not served (the helper's entry, after the kept flags are back and the call's push is done
+    // on ESP), laid out after the block.
     struct SHelperFallback {
         std::vector<uint8_t*> fields;
         uint32_t entry = 0;
         bool keptFlags = false;
+        bool pushPending = false;
     };
     std::vector<SHelperFallback> helperFallbacks;
     // Guest code the block's flag scans read (StatusFlagsDeadAt).
     std::vector<std::pair<uint32_t, uint32_t>> flagScans;
+    // The stack addresses the block's straight code has made known so far, and where the helper
+    // served at the instruction just translated may store its remainder: at ESP + `remainderAt`
+    // (ESP after the call) when known, else anywhere when `remainderAnywhere`.
+    CGuestStackFacts stackFacts;
+    std::optional<int64_t> servedRemainderAt;
+    bool servedRemainderAnywhere = false;
 
     SImpl(uint32_t begin, uint32_t end) : hostBegin(begin), hostEnd(end) {}
     ~SImpl()
@@ -874,6 +886,7 @@ struct CGuestTranslator::SImpl {
             Flush();
         helperFallbacks.clear();
         flagScans.clear();
+        stackFacts.Clear();
         SBlock block;
         block.guest = guest;
         block.firstMark = uint32_t(marks.size());
@@ -979,7 +992,17 @@ struct CGuestTranslator::SImpl {
             joinJump = joinFallThrough && count < kMaxBlockInstructions / 2;
             fellThrough = false;
             jumped = false;
+            const size_t servedBefore = helperFallbacks.size();
+            servedRemainderAt.reset();
+            servedRemainderAnywhere = false;
             ended = TranslateOne(e, insn, ops, eip, next, pending);
+            if (helperFallbacks.size() != servedBefore) {
+                stackFacts.ServedHelper(servedRemainderAt, servedRemainderAnywhere);
+            } else if (ended && !fellThrough) {
+                stackFacts.Clear();
+            } else {
+                stackFacts.Observe(insn, ops);
+            }
             if (!e.ok)
                 break;
             eip = next;
@@ -1008,6 +1031,8 @@ struct CGuestTranslator::SImpl {
                 const uint32_t rel = uint32_t(e.p - (field + 4));
                 std::memcpy(field, &rel, 4);
             }
+            if (f.pushPending)
+                MoveEsp(e, -4);
             if (f.keptFlags)
                 RestoreHelperFlags(e);
             DirectBranch(e, f.entry, pending);
@@ -1091,9 +1116,22 @@ struct CGuestTranslator::SImpl {
     // as the guest stored them, 32 bits at a time: a wider read of two narrower stores waits for
     // them to reach the cache. Returns the rel32 fields of the jumps taken when the call is not
     // served, with the image of the flags (when kept) still on the host stack.
-    std::vector<uint8_t*> ServeHelper(CEmitter& e, EGuestHelper helper, bool keepFlags)
+    // `above`: R12D is ESP at the service plus this (4 at a call, whose push is not done on it).
+    std::vector<uint8_t*> ServeHelper(CEmitter& e, EGuestHelper helper, bool keepFlags,
+                                      std::optional<int64_t> remainderAt = std::nullopt, int32_t above = 0)
     {
         const SGuestHelperShape shape = GuestHelperShape(helper);
+        // A remainder pointer known to be ESP + k, k past the arguments, is never 0 and passes
+        // its checks exactly when ESP + k + 8 stays within the stack (with ESP in the stack, the
+        // sum cannot wrap): one bound on ESP. Else the pointer is checked as it is found.
+        const bool knownRemainder = shape.remainder && remainderAt && *remainderAt >= 4 + shape.argumentBytes &&
+                                    *remainderAt + 8 <= int64_t(stackEnd) - int64_t(stackBegin) &&
+                                    int64_t(stackEnd) + *remainderAt < int64_t(kFourGigabytes);
+        servedRemainderAnywhere = shape.remainder && !knownRemainder;
+        servedRemainderAt = knownRemainder ? remainderAt : std::nullopt;
+        const uint32_t espLimit = knownRemainder ? std::min(stackEnd - 4 - shape.argumentBytes,
+                                                            uint32_t(stackEnd - 8 - uint32_t(*remainderAt)))
+                                                 : stackEnd - 4 - shape.argumentBytes;
         std::vector<uint8_t*> fallback;
         const auto jumpIf = [&](int condition) { fallback.push_back(e.Jump(nullptr, condition)); };
         const auto binary = [&](ZydisMnemonic mnemonic, ZydisRegister to, ZydisRegister from) {
@@ -1111,11 +1149,19 @@ struct CGuestTranslator::SImpl {
         const auto load = [&](ZydisMnemonic mnemonic, ZydisRegister to, int32_t disp, uint16_t size) {
             auto r = Request(mnemonic);
             Reg(r, to);
-            Mem(r, ZYDIS_REGISTER_R12D, disp, size);
+            Mem(r, ZYDIS_REGISTER_R12D, disp - above, size);
             Guest(r);
             e.Encode(r);
         };
         const auto storeRemainder = [&] { // *R8D = RDX unless R8D is 0
+            if (knownRemainder) {
+                auto r = Request(ZYDIS_MNEMONIC_MOV);
+                Mem(r, ZYDIS_REGISTER_R12D, *remainderAt - above, 8);
+                Reg(r, ZYDIS_REGISTER_RDX);
+                Guest(r);
+                e.Encode(r);
+                return;
+            }
             e.Bytes({0x45, 0x85, 0xC0});  // test r8d, r8d
             e.Byte(0x74);                 // jz over the store
             uint8_t* skip = e.p;
@@ -1145,23 +1191,25 @@ struct CGuestTranslator::SImpl {
         }
         withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R13, kGuestHelperWork);
         jumpIf(kLess);
-        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackBegin));
+        // ESP at the service within [stackBegin, espLimit]: R12D within both plus `above` (the
+        // limit leaves room for it; R12D below `above` is below the stack).
+        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackBegin + uint32_t(above)));
         jumpIf(kBelow);
-        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackEnd - 4 - shape.argumentBytes));
+        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(espLimit + uint32_t(above)));
         jumpIf(kAbove);
         if (shape.divides) {
             load64(ZYDIS_REGISTER_R11, ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_R8, ZYDIS_REGISTER_R8D, 12);
             jumpIf(kZero); // the "or" of the halves tells
         }
-        if (shape.remainder) {
+        if (shape.remainder && !knownRemainder) {
             load(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R8D, 20, 4);
             e.Bytes({0x45, 0x85, 0xC0}); // test r8d, r8d
             e.Byte(0x74);                // jz over the checks
             uint8_t* none = e.p;
             e.Byte(0);
             binary(ZYDIS_MNEMONIC_SUB, ZYDIS_REGISTER_R8D, ZYDIS_REGISTER_R12D);
-            jumpIf(kBelow); // below ESP
-            withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R8D, int32_t(4 + shape.argumentBytes));
+            jumpIf(kBelow); // below ESP (or on the return address when `above`)
+            withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R8D, int32_t(4 + shape.argumentBytes - above));
             jumpIf(kBelow); // on the return address or the arguments
             binary(ZYDIS_MNEMONIC_ADD, ZYDIS_REGISTER_R8D, ZYDIS_REGISTER_R12D);
             withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R8D, int32_t(stackEnd - 8));
@@ -1512,17 +1560,23 @@ struct CGuestTranslator::SImpl {
                     DirectBranch(e, next, pending);
                     return true;
                 }
-                if (call) {
-                    MoveEsp(e, -4);
-                    StoreStackImm(e, 0, next);
-                }
                 if (call && helperAt && !(next >= hostBegin && next < hostEnd)) {
                     if (const EGuestHelper helper = helperAt(helperContext, target); helper != EGuestHelper::eNone) {
                         // Served here, its "ret" known to come back to `next`, which is reached
                         // as the return would reach it (a part charged and checked at its start).
+                        // The return address is stored below ESP, and the service reads the
+                        // frame from ESP as the code before the call wrote it; ESP only moves
+                        // on the way to the helper's entry, when the call is not served.
+                        StoreStackImm(e, -4, next);
                         const bool keep = !StatusFlagsDeadAt(next);
-                        helperFallbacks.push_back({ServeHelper(e, helper, keep), target, keep});
-                        MoveEsp(e, 4);
+                        // The remainder pointer at [ESP + 16] before the call, as ESP plus a
+                        // constant when the block put it there.
+                        std::optional<int64_t> remainderAt;
+                        if (GuestHelperShape(helper).remainder) {
+                            if (const auto k = stackFacts.WordAtEsp(16))
+                                remainderAt = *k + 4;
+                        }
+                        helperFallbacks.push_back({ServeHelper(e, helper, keep, remainderAt, 4), target, keep, true});
                         if (joinJump) {
                             jumped = true;
                             jumpTarget = next;
@@ -1531,6 +1585,10 @@ struct CGuestTranslator::SImpl {
                         }
                         return true;
                     }
+                }
+                if (call) {
+                    MoveEsp(e, -4);
+                    StoreStackImm(e, 0, next);
                 }
                 if (joinJump && !(target >= hostBegin && target < hostEnd) &&
                     !(helperAt && helperAt(helperContext, target) != EGuestHelper::eNone)) {

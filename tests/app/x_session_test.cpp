@@ -497,7 +497,8 @@ TEST_F(XSessionTest, APlayerOrdersABuildingAndATankFromTheBuildingPanel)
 
     // The delivered power plant stands on the site (the saves come every second).
     const auto plantAtSite = [&] {
-        // A save read while the game writes the next one may fail: the wait reads again.
+        // A save read while the game replaces it with the next one may fail (the reader's file
+        // system keeps the header of the version it mounted): the wait reads again.
         bool found = false;
         const bool read = apptest::VisitSampleGame(dir.File("output"), "Saves\\Session.sav", [&](CGameObject& object, int owner) {
             const CBuilding* building = CBuilding::From(&object);
@@ -1103,22 +1104,22 @@ TEST_F(XSessionTest, ANewLevelMadeInTheEditorIsPlayedAsASkirmish)
         for (int i = 0; i < 4; ++i)
             Shell(std::string("xdotool key ") + key);
         Shell("xdotool key Return");
-        std::this_thread::sleep_for(1s);
+        ASSERT_TRUE(WaitForTicks(20)) << "the editor stopped";
     };
     program.Click(332, 349);
-    group("Down"); // start points
+    ASSERT_NO_FATAL_FAILURE(group("Down")); // start points
     program.Click(248, 440); // player 1
     ASSERT_NO_FATAL_FAILURE(ClickAt(SPixel{160, 110, true}));
-    std::this_thread::sleep_for(1s);
-    group("Up"); // buildings
+    ASSERT_TRUE(WaitForTicks(20)) << "the editor stopped";
+    ASSERT_NO_FATAL_FAILURE(group("Up")); // buildings
     program.Click(380, 400); // the power plant
     ASSERT_NO_FATAL_FAILURE(ClickAt(SPixel{210, 160, true}));
     const std::pair<int, int> plantOf1 = tileUnderPointer();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitForTicks(20)) << "the editor stopped";
     program.Click(228, 440); // player 0
     ASSERT_NO_FATAL_FAILURE(ClickAt(SPixel{510, 260, true}));
     const std::pair<int, int> plantOf0 = tileUnderPointer();
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitForTicks(20)) << "the editor stopped";
     menu(kSaveY);
     const std::string saved = dir.File("output/Levels/Fresh.mis");
     ASSERT_TRUE(WaitFor(60s, [&] { return std::filesystem::exists(saved); })) << program.Out() << Err();
@@ -1133,7 +1134,10 @@ TEST_F(XSessionTest, ANewLevelMadeInTheEditorIsPlayedAsASkirmish)
     program.Click(40, 66);
     ASSERT_TRUE(program.Press(FrontEnd::kStartTheGame)) << Err();
     ASSERT_TRUE(WaitFor(180s, [&] { return std::filesystem::exists(game); })) << program.Out() << Err();
-    std::this_thread::sleep_for(2s);
+    // The game goes on saving over the file every 40 ticks. Each save replaces it whole, but with a
+    // header of another length (its key is new each time), while the reader's file system keeps
+    // the header of the file it found when it mounted the folder: the game ends before the read.
+    EXPECT_EQ(program.Terminate(), 0) << Err();
     std::map<int, std::pair<int, int>> plants;
     EXPECT_TRUE(apptest::VisitSampleGame(dir.File("output"), "Saves\\Fresh.sav", [&](CGameObject& object, int owner) {
         if (auto* building = dynamic_cast<CBuilding*>(&object))
@@ -1145,7 +1149,37 @@ TEST_F(XSessionTest, ANewLevelMadeInTheEditorIsPlayedAsASkirmish)
         EXPECT_LE(std::abs(plants[owner].first - clicked.first), 1) << owner;
         EXPECT_LE(std::abs(plants[owner].second - clicked.second), 1) << owner;
     }
+}
+
+// The sample level's bridge runs north over the lake along column 50; its deck stands well above
+// the water, so the ground under the pointer there is the lake's. The deck itself is under the
+// pointer: with the scout selected, a click on it sends the scout onto the bridge.
+TEST_F(XSessionTest, AClickOnTheBridgeDeckSendsTheSelectedUnitOntoTheBridge)
+{
+    REQUIRE_PROGRAMS("Xvfb", "xdotool", "xwd");
+    constexpr int kBridgeX = 50, kBridgeY = 46;
+    std::string script = "+5: Test.Enable\n";
+    for (const auto& [x, y] : {std::pair{kScoutX, kScoutY}, std::pair{kBridgeX, kBridgeY}})
+        script += "+10,10,0: Test.Mouse where " + std::to_string(x) + " " + std::to_string(y) + "\n";
+    script += "+10,10,0: Test.Mouse pointer\n+20,20,0: Game.SaveGame Saves/Session.sav Session\n";
+    ASSERT_NO_FATAL_FAILURE(StartProgram(false, script));
+    ASSERT_TRUE(program.StartSkirmish()) << Err();
+    ASSERT_TRUE(WaitFor(120s, [&] { return Pixels().size() == 2; })) << program.Out() << Err();
+    std::map<std::pair<int, int>, SPixel> at = Pixels();
+    ASSERT_NO_FATAL_FAILURE(ClickAt(at[{kScoutX, kScoutY}]));
+    // The deck over the tile is drawn some 15 pixels above the lake's ground there.
+    const SPixel water = at[{kBridgeX, kBridgeY}];
+    ASSERT_NO_FATAL_FAILURE(ClickAt(SPixel{water.x, water.y - 15, true}));
+    // Two saves after the click.
+    for (int save = 0; save < 2; ++save) {
+        const auto last = SaveTime();
+        ASSERT_TRUE(WaitFor(120s, [&] { return SaveTime() != last; })) << "no save";
+    }
     EXPECT_EQ(program.Terminate(), 0) << Err();
+    bool sent = false;
+    for (const SUnitState& unit : ReadSavedUnits())
+        sent |= unit.targetX == kBridgeX && std::abs(unit.targetY - kBridgeY) <= 2;
+    EXPECT_TRUE(sent) << "no unit was sent onto the bridge";
 }
 
 } // namespace

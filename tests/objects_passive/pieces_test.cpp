@@ -357,6 +357,22 @@ TEST_F(PiecesTest, PlacedBridgesStampJoinAndOpenTheirEdges)
     }
 }
 
+TEST_F(PiecesTest, PlacedBridgePiecesAndNoOtherPiecesAreUnderThePointer)
+{
+    EXPECT_EQ(Bridge(kBridgeTable, 10, 10, 300)->IsSelectable(), 1) << "a bridge piece";
+    EXPECT_EQ(Bridge(kOtherBridgeTable, 20, 10, 300)->IsSelectable(), 1) << "a deck on top";
+    CPassive* ferry = Make(kWide);
+    EXPECT_EQ(ferry->IsSelectable(), 0) << "not placed yet";
+    ferry->PlaceBridge(30, 10, 0, 300, -1);
+    EXPECT_EQ(ferry->IsSelectable(), 1) << "a wide bridge";
+    ferry->OnStage(0);
+    EXPECT_EQ(ferry->IsSelectable(), 0) << "taken off the map";
+    EXPECT_EQ(Wall(40, 10)->IsSelectable(), 0) << "a wall";
+    CPassive* road = Make(kRoad);
+    road->SetCellPosition(40, 20, 0, 0, 1);
+    EXPECT_EQ(road->IsSelectable(), 0) << "a road";
+}
+
 TEST_F(PiecesTest, WideBridgesOpenAlongTheirAxisOnly)
 {
     for (int y = 18; y <= 23; ++y)

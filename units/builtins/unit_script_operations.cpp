@@ -22,7 +22,8 @@ constexpr int kAbilityRadius = 23; // -1: the ability works on its carrier only
 // Building kinds that MoveToObject treats apart: entries for air units, and airports.
 constexpr int kEntryBuildingKind = 14;
 constexpr int kAirportBuildingKind = 15;
-// The flag of passive templates (template value 21) whose objects are approached at their exit.
+// The flag of passive templates whose objects are approached at their exit (the passage flag of
+// the passive flag word, the one the tile queries find passages by).
 constexpr int32_t kPassiveApproachFlag = 0x40;
 constexpr CTypeMask kApproachablePassive = 0x80201;
 constexpr int kAnyHeading = 255;
@@ -133,7 +134,7 @@ void CUnit::MoveToObject(CGameObject* target)
     const bool airport =
         building && BuildingKind(target) == kAirportBuildingKind && (target->GetTemplateRef() & 0xFFFF) == 0;
     const bool approachable = IsKind(classId, kApproachablePassive) &&
-                              (target->GetTemplateValue(TemplateValue::Flags) & kPassiveApproachFlag) != 0;
+                              (target->GetTemplateValue(LineValue::Flags) & kPassiveApproachFlag) != 0;
     if (entry || airport || approachable) {
         SMapPosition first;
         SMapPosition second;

@@ -100,6 +100,40 @@ struct SHelperCode {
         Add({0xC2, 0x14, 0x00});                                     // ret 20
         return start;
     }
+    // stdcall (vars, nlo, nhi, dlo, dhi) of a helper with a remainder, the pointer made from ESP
+    // at the wrapper's entry plus `k` (lea eax,[esp+k]; push eax), in a way the translator can
+    // follow or, `hidden`, not: vars[0..1] = EDX:EAX.
+    uint32_t PointerWrapper(EGuestHelper helper, int8_t k, bool hidden)
+    {
+        const uint32_t start = uint32_t(bytes.size());
+        Add({0x8D, 0x44, 0x24, uint8_t(k)}); // lea eax,[esp+k]
+        if (hidden)
+            Add({0x83, 0xC0, 0x00}); // add eax,0
+        Add({0x50}); // push eax
+        for (int i = 0; i < 4; ++i)
+            Add({0xFF, 0x74, 0x24, 0x18}); // push dword [esp+24]
+        Call(helper);
+        Add({0x83, 0xC4, 0x14, 0x8B, 0x4C, 0x24, 0x04}); // add esp,20; mov ecx,[esp+4]
+        Add({0x89, 0x01, 0x89, 0x51, 0x04});             // mov [ecx],eax; mov [ecx+4],edx
+        Add({0xC2, 0x14, 0x00});                         // ret 20
+        return start;
+    }
+    // stdcall (vars, nlo, nhi, dlo, dhi) of two calls of a helper without a remainder in one run
+    // of code, the second with ESP `up` bytes above its frame at the first: vars[0..1] = the
+    // second's EDX:EAX.
+    uint32_t TwoCallWrapper(EGuestHelper helper, uint8_t up)
+    {
+        const uint32_t start = uint32_t(bytes.size());
+        for (int i = 0; i < 4; ++i)
+            Add({0xFF, 0x74, 0x24, 0x14}); // push dword [esp+20]
+        Call(helper);
+        Add({0x83, 0xC4, uint8_t(16 + up)}); // add esp,16+up
+        Call(helper);
+        Add({0x83, 0xEC, up, 0x8B, 0x4C, 0x24, 0x04}); // sub esp,up; mov ecx,[esp+4]
+        Add({0x89, 0x01, 0x89, 0x51, 0x04});           // mov [ecx],eax; mov [ecx+4],edx
+        Add({0xC2, 0x14, 0x00});                       // ret 20
+        return start;
+    }
     // A runaway: divides 100 by 3 again and again.
     uint32_t Runaway()
     {
@@ -319,6 +353,74 @@ TEST(GuestHelpers, FaultsAndRunawaysEndAlike)
         EXPECT_EQ(translated.errors.back().fault, EGuestFault::eBudgetExceeded);
         EXPECT_EQ(translated.errors.back().eip, emulated.errors.back().eip);
         EXPECT_EQ(translated.machine.WorkUsed(), emulated.machine.WorkUsed());
+    }
+}
+
+// A remainder pointer the code makes from ESP, at every distance from below the call's frame up to
+// past the top of the stack (the wrapper's frame is the stack's last 24 bytes): served where it
+// fits, else run as the body, which may then fault; the same results, faults and work either way.
+TEST(GuestHelpers, RemainderPointersUpToTheStackTopEndAlike)
+{
+    SHelperCode code;
+    std::vector<std::pair<uint32_t, std::string>> wrappers;
+    for (EGuestHelper helper : {EGuestHelper::eUdivmoddi4, EGuestHelper::eDivmoddi4}) {
+        for (bool hidden : {false, true}) {
+            for (int8_t k = -28; k <= 40; ++k) {
+                wrappers.emplace_back(code.PointerWrapper(helper, k, hidden), std::to_string(int(helper)) + " at " +
+                                                                                  std::to_string(k) +
+                                                                                  (hidden ? ", hidden" : ""));
+            }
+        }
+    }
+    SMachineUnderTest emulated(EGuestEngine::eEmulated, true, code.bytes);
+    SMachineUnderTest translated(EGuestEngine::eTranslated, true, code.bytes);
+    int returned = 0, failed = 0;
+    for (const auto& [wrapper, name] : wrappers) {
+        SCOPED_TRACE(name);
+        std::array<uint32_t, 4> e{}, t{};
+        const bool eOk = emulated.Run(wrapper, 1000000000007ull, 1000003, e);
+        const bool tOk = translated.Run(wrapper, 1000000000007ull, 1000003, t);
+        ASSERT_EQ(tOk, eOk);
+        EXPECT_EQ(t, e);
+        EXPECT_EQ(translated.machine.WorkUsed(), emulated.machine.WorkUsed());
+        if (!eOk) {
+            ++failed;
+            EXPECT_EQ(translated.errors.back().fault, emulated.errors.back().fault);
+            EXPECT_EQ(translated.errors.back().eip, emulated.errors.back().eip);
+            EXPECT_EQ(translated.errors.back().address, emulated.errors.back().address);
+        } else {
+            ++returned;
+        }
+    }
+    EXPECT_GT(returned, 0);
+    EXPECT_GT(failed, 0);
+}
+
+// A second call in the same run of code as a served one, with ESP moved up towards the top of the
+// stack: served, refused or faulting alike on both processors (its own frame decides).
+TEST(GuestHelpers, CallsWithEspNearTheStackTopEndAlike)
+{
+    SHelperCode code;
+    std::vector<std::pair<uint32_t, std::string>> wrappers;
+    for (EGuestHelper helper : {EGuestHelper::eUdivdi3, EGuestHelper::ePopcountdi2}) {
+        for (uint8_t up = 0; up <= 24; up += 4)
+            wrappers.emplace_back(code.TwoCallWrapper(helper, up), std::to_string(int(helper)) + " up " + std::to_string(up));
+    }
+    SMachineUnderTest emulated(EGuestEngine::eEmulated, true, code.bytes);
+    SMachineUnderTest translated(EGuestEngine::eTranslated, true, code.bytes);
+    for (const auto& [wrapper, name] : wrappers) {
+        SCOPED_TRACE(name);
+        std::array<uint32_t, 4> e{}, t{};
+        const bool eOk = emulated.Run(wrapper, 1000000000007ull, 1000003, e);
+        const bool tOk = translated.Run(wrapper, 1000000000007ull, 1000003, t);
+        ASSERT_EQ(tOk, eOk);
+        EXPECT_EQ(t, e);
+        EXPECT_EQ(translated.machine.WorkUsed(), emulated.machine.WorkUsed());
+        if (!eOk) {
+            EXPECT_EQ(translated.errors.back().fault, emulated.errors.back().fault);
+            EXPECT_EQ(translated.errors.back().eip, emulated.errors.back().eip);
+            EXPECT_EQ(translated.errors.back().address, emulated.errors.back().address);
+        }
     }
 }
 

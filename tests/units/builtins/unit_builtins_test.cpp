@@ -288,6 +288,33 @@ TEST_F(UnitBuiltinsTest, MoveToObjectGoesToTheObjectsTileOrABuildingsExit)
     EXPECT_EQ(unit->GetOrder().value1, 11);
     EXPECT_EQ(unit->GetOrder().value2, 3);
     building->Release();
+
+    // A passage (class 0x80201) is approached at its exit when its passive flag word (value 23)
+    // has 0x40; the general template flags (value 21) do not count.
+    struct SPassiveCase {
+        const char* name;
+        int32_t flags21, flags23;
+        uint16_t order;
+    };
+    const SPassiveCase passives[] = {
+        {"passage flag", 0, 0x40, 3},
+        {"0x40 only in the general flags", 0x40, 0, 2},
+    };
+    int32_t ref = 0x40100;
+    for (const SPassiveCase& c : passives) {
+        SCOPED_TRACE(c.name);
+        objtest::FakeRecord& record = m_services.AddRecord(ref, "Passage", "m", 0x80201);
+        record.numbers[21] = c.flags21;
+        record.numbers[23] = c.flags23;
+        auto* passage = new ClassedEquipment(0x80201);
+        ASSERT_EQ(passage->InitFromTemplate(ref++), 1);
+        passage->SetPosition(SMapPosition{uint16_t(5 * 256 + 40), uint16_t(12 * 256 + 200), 0}, SDirection{}, 0);
+        Call(98, unit, {handles.HandleOf(static_cast<CRefPersistent*>(passage))});
+        EXPECT_EQ(unit->GetOrder().command, c.order);
+        EXPECT_EQ(unit->GetOrder().value1, 5);
+        EXPECT_EQ(unit->GetOrder().value2, 12);
+        passage->Release();
+    }
 }
 
 TEST_F(UnitBuiltinsTest, HeadingsTowardsTilesAndObjects)

@@ -383,3 +383,34 @@ TEST_F(RouteFollowing, ATileHeldInPassingIsLookedAtAgainNextTickForAWhile)
     ResetMoveLimiters();
     EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), 1);
 }
+
+TEST_F(RouteFollowing, AUnitThatStopsShortEndsItsMoveAndStands)
+{
+    // The corridor of the test above; the unit walks up from further back.
+    Open({0, 0, kSize, kSize}, TileWord::kClassBlocked, false);
+    Open({0, 10, 30, 11}, 0);
+    for (int x = 11; x <= 13; ++x)
+        Place(x, 10, 64);
+    CUnit* unit = Place(5, 10, 64);
+    unit->SetOrderArgs(2, 13, 10, 0);
+    int ticks = 0;
+    for (; ticks < 400 && (ticks == 0 || unit->GetState() != CommandableState::Idle); ++ticks) {
+        AdvanceMoveLimiters();
+        unit->UpdateState();
+    }
+    ASSERT_EQ(unit->GetState(), CommandableState::Idle) << "still moving after " << ticks << " ticks";
+    EXPECT_FALSE(unit->IsMoving());
+    EXPECT_EQ(unit->GetPosition().TileX(), 10);
+    EXPECT_EQ(Mark(10, 10), TileMark::Idle);
+    EXPECT_EQ(int(unit->Motion().targetTileX), 10) << "the target is given up where it stands";
+    EXPECT_EQ(int(unit->Motion().targetTileY), 10);
+    // Standing, it searches no more.
+    int searches = 0;
+    for (int tick = 0; tick < 100; ++tick) {
+        AdvanceMoveLimiters();
+        unit->UpdateState();
+        searches += RouteLimiter().GetTickCount();
+    }
+    EXPECT_EQ(searches, 0);
+    EXPECT_EQ(unit->GetPosition().TileX(), 10);
+}

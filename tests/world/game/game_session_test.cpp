@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -124,6 +125,23 @@ TEST(GameSession, TwoSessionsRunTickByTickInTurnsAsEachRunsAlone)
     const auto [firstInTurns, secondInTurns] = determinism::RunInTurns(first, 11, second, 4242, commands, 60);
     EXPECT_EQ(firstInTurns, firstAlone);
     EXPECT_EQ(secondInTurns, secondAlone);
+}
+
+// A program may keep its session with static storage (the benchmark programs do): made before
+// the cell lists are first used, it ends at the exit after the lists' own statics, and gives
+// its lists back then. A program of its own (the threadsafe style runs the test anew) makes the
+// session first.
+TEST(GameSession, ASessionThatEndsAtTheProgramsExitGivesItsCellListsBack)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            static CGameSession session;
+            static CGameSessionScope current{session};
+            ReserveCellLists(STileRect{0, 0, 64, 64});
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(GameSession, AScopeMakesItsSessionCurrentAndRestoresTheOneBefore)
