@@ -177,6 +177,24 @@ struct SMachineUnderTest {
     }
 };
 
+// Runs the wrapper on both processors and checks they end alike: the same words, the same work and,
+// when the call failed, the same fault at the same instruction and address. True when it returned.
+bool RunsAlike(SMachineUnderTest& emulated, SMachineUnderTest& translated, uint32_t wrapper)
+{
+    std::array<uint32_t, 4> e{}, t{};
+    const bool eOk = emulated.Run(wrapper, 1000000000007ull, 1000003, e);
+    const bool tOk = translated.Run(wrapper, 1000000000007ull, 1000003, t);
+    EXPECT_EQ(tOk, eOk);
+    EXPECT_EQ(t, e);
+    EXPECT_EQ(translated.machine.WorkUsed(), emulated.machine.WorkUsed());
+    if (!eOk && !tOk) {
+        EXPECT_EQ(translated.errors.back().fault, emulated.errors.back().fault);
+        EXPECT_EQ(translated.errors.back().eip, emulated.errors.back().eip);
+        EXPECT_EQ(translated.errors.back().address, emulated.errors.back().address);
+    }
+    return eOk;
+}
+
 struct SExpected {
     uint64_t result;
     uint64_t remainder;
@@ -377,20 +395,10 @@ TEST(GuestHelpers, RemainderPointersUpToTheStackTopEndAlike)
     int returned = 0, failed = 0;
     for (const auto& [wrapper, name] : wrappers) {
         SCOPED_TRACE(name);
-        std::array<uint32_t, 4> e{}, t{};
-        const bool eOk = emulated.Run(wrapper, 1000000000007ull, 1000003, e);
-        const bool tOk = translated.Run(wrapper, 1000000000007ull, 1000003, t);
-        ASSERT_EQ(tOk, eOk);
-        EXPECT_EQ(t, e);
-        EXPECT_EQ(translated.machine.WorkUsed(), emulated.machine.WorkUsed());
-        if (!eOk) {
-            ++failed;
-            EXPECT_EQ(translated.errors.back().fault, emulated.errors.back().fault);
-            EXPECT_EQ(translated.errors.back().eip, emulated.errors.back().eip);
-            EXPECT_EQ(translated.errors.back().address, emulated.errors.back().address);
-        } else {
+        if (RunsAlike(emulated, translated, wrapper))
             ++returned;
-        }
+        else
+            ++failed;
     }
     EXPECT_GT(returned, 0);
     EXPECT_GT(failed, 0);
@@ -410,17 +418,7 @@ TEST(GuestHelpers, CallsWithEspNearTheStackTopEndAlike)
     SMachineUnderTest translated(EGuestEngine::eTranslated, true, code.bytes);
     for (const auto& [wrapper, name] : wrappers) {
         SCOPED_TRACE(name);
-        std::array<uint32_t, 4> e{}, t{};
-        const bool eOk = emulated.Run(wrapper, 1000000000007ull, 1000003, e);
-        const bool tOk = translated.Run(wrapper, 1000000000007ull, 1000003, t);
-        ASSERT_EQ(tOk, eOk);
-        EXPECT_EQ(t, e);
-        EXPECT_EQ(translated.machine.WorkUsed(), emulated.machine.WorkUsed());
-        if (!eOk) {
-            EXPECT_EQ(translated.errors.back().fault, emulated.errors.back().fault);
-            EXPECT_EQ(translated.errors.back().eip, emulated.errors.back().eip);
-            EXPECT_EQ(translated.errors.back().address, emulated.errors.back().address);
-        }
+        RunsAlike(emulated, translated, wrapper);
     }
 }
 
