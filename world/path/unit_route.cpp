@@ -9,6 +9,7 @@
 #include "world/path/path_sectors_local.h"
 #include "world/path/path_tiles.h"
 #include "world/path/region_flows.h"
+#include "world/path/route_window.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -56,36 +57,29 @@ STileRect PlanBox(const CPathRegionArray& path, int n)
     return box;
 }
 
-// Blocks the tiles of the prepared window that belong to none of the planned regions
-// path[0..n]. The boxes of the planned regions can hold other regions too; a route through one of
-// them would leave the mover off its plan, and the plan from there may lead straight back.
-void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane)
+// Drops the regions of the plan before the mover's region s. A mover beside a diagonal step of
+// the plan (route_window.h) is still making that step: the plan goes on from the step's first
+// region, after s.
+void KeepPlanFrom(CPathRegion* s, CPathRegionArray& path)
 {
-    STileRect box = PlanBox(path, n);
-    const STileRect& window = SearchWindow();
-    box = {std::max(box.left, window.left), std::max(box.top, window.top), std::min(box.right, window.right),
-           std::min(box.bottom, window.bottom)};
-    // Sector by sector: the planned ids of the sector (none: 0x100, which no id byte matches),
-    // compared along each row of the sector's part of the box.
-    for (int sy = box.top >> 4; sy << 4 < box.bottom; ++sy) {
-        for (int sx = box.left >> 4; sx << 4 < box.right; ++sx) {
-            uint32_t ids[3] = {0x100, 0x100, 0x100};
-            for (int k = 0; k <= n; ++k)
-                if (path[k]->SectorX() == sx && path[k]->SectorY() == sy)
-                    ids[k] = path[k]->id;
-            const int x0 = std::max(box.left, sx << 4), x1 = std::min(box.right, (sx + 1) << 4);
-            const int y0 = std::max(box.top, sy << 4), y1 = std::min(box.bottom, (sy + 1) << 4);
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* row = &RegionId(0, y, layer, plane);
-                uint16_t* labels = &Label(0, y);
-                for (int x = x0; x < x1; ++x) {
-                    const uint32_t id = row[x];
-                    if (id != ids[0] && id != ids[1] && id != ids[2])
-                        labels[x] = kLabelBlocked;
-                }
-            }
+    int i = path.Find(s);
+    if (i < 0) {
+        for (int k = 1; k < path.GetCount() && i < 0; ++k)
+            if (IsBesideStep(s, path[k - 1], path[k]))
+                i = k - 1;
+        if (i < 0) {
+            EmptyPath(path);
+            return;
         }
+        if (path.GetCount() - i + 1 > path.GetCapacity()) {
+            EmptyPath(path);
+            return;
+        }
+        path.RemoveAt(0, i);
+        path.InsertAt(0, s);
+        return;
     }
+    path.RemoveAt(0, i);
 }
 
 // Shared plans. A new plan of BuildRoute that reached its goal's region is kept (the last
@@ -103,53 +97,67 @@ void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane
 // path_finder.cpp) chooses better than one made from further back.
 constexpr int kSharedPlanRegions = 5;
 
-// The kept plan for a new plan from s to t: the slot and the range [from, to] of its path.
+// The kept plan for a new plan from s to t: the slot and the range [from, to] of its path. A mover
+// in a region beside a diagonal step of a kept plan (route_window.h) is making that step: it takes
+// the plan from the step's first region on, after s (`beside`).
 bool FindSharedPlan(const CPathRegion* s, const CPathRegion* t, const uint16_t occupancyCosts[8], int& slot, int& from,
-                    int& to)
+                    int& to, bool& beside)
 {
     if (!s || !t || s == t)
         return false;
     SPathSearchState& state = PathSearchState();
     const uint64_t stamp = OccupancyStamp(occupancyCosts);
-    slot = -1;
-    uint32_t latest = 0;
     if (state.closedLinks != 0)
         return false;
+    // The latest used of the plans that hold s, else of those s lies beside; a plan beside which s
+    // lies serves only while no plan holds s (the mover left that plan's step for another plan).
+    int found[2] = {-1, -1}, ranges[2][2] = {};
+    bool holds = false;
     for (int k = 0; k < SPathSearchState::kSharedPlans; ++k) {
         const SPathSearchState::SSharedPlan& plan = state.sharedPlans[k];
         const int count = plan.path.GetCount();
         if (count < kSharedPlanRegions || plan.graphVersion != state.graphVersion || plan.costsStamp != stamp ||
-            static_cast<uint16_t>(state.generation - plan.generation) >= kSharedPlanSearches ||
-            (slot >= 0 && plan.lastUse <= latest))
+            static_cast<uint16_t>(state.generation - plan.generation) >= kSharedPlanSearches)
             continue;
-        int i = 0;
-        while (i < count && plan.path[i] != s)
-            ++i;
-        if (i == count)
+        int i = plan.path.Find(s);
+        holds |= i >= 0;
+        const int kind = i >= 0 ? 0 : 1;
+        for (int b = 1; i < 0 && b < count; ++b)
+            if (IsBesideStep(s, plan.path[b - 1], plan.path[b]))
+                i = b - 1;
+        if (i < 0 || (found[kind] >= 0 && plan.lastUse <= state.sharedPlans[found[kind]].lastUse))
             continue;
         // The goal on the plan, or beside one of its last regions (the places of a group round one
         // point): the way there starts as the plan's does, and the mover plans on its own before
-        // it comes near.
+        // it comes near. A mover making a step of the plan goes on with it to the goal's region
+        // however near that is.
         int j = i;
         while (j < count && plan.path[j] != t)
             ++j;
         for (int r = count - 1; j == count && r >= std::max(i, count - 3); --r)
             if (plan.path[r]->FindLink(t) >= 0)
                 j = r;
-        if (j == count || j - i + 1 < kSharedPlanRegions)
+        if (j == count || (j - i + 1 < kSharedPlanRegions && (kind == 0 || plan.path[j] != t)))
             continue;
-        slot = k;
-        from = i;
-        to = j;
-        latest = plan.lastUse;
+        found[kind] = k;
+        ranges[kind][0] = i;
+        ranges[kind][1] = j;
     }
-    return slot >= 0;
+    const int kind = found[0] >= 0 ? 0 : holds ? -1 : found[1] >= 0 ? 1 : -1;
+    if (kind < 0)
+        return false;
+    slot = found[kind];
+    from = ranges[kind][0];
+    to = ranges[kind][1];
+    beside = kind == 1;
+    return true;
 }
 
 bool TakeSharedPlan(CPathRegion* s, const CPathRegion* t, const uint16_t occupancyCosts[8], CPathRegionArray& path)
 {
     int slot = 0, from = 0, to = 0;
-    if (!FindSharedPlan(s, t, occupancyCosts, slot, from, to))
+    bool beside = false;
+    if (!FindSharedPlan(s, t, occupancyCosts, slot, from, to, beside))
         return false;
     SPathSearchState& state = PathSearchState();
     SPathSearchState::SSharedPlan& plan = state.sharedPlans[slot];
@@ -157,6 +165,8 @@ bool TakeSharedPlan(CPathRegion* s, const CPathRegion* t, const uint16_t occupan
     // Room for any plan a slot keeps, from the first shared plan on: a steady tick allocates nothing.
     path.SetSize(0, -1, 0);
     path.Reserve(kRegionPathRoom);
+    if (beside)
+        path.Add(s);
     for (int k = from; k <= to; ++k)
         path.Add(plan.path[k]);
     return true;
@@ -265,12 +275,16 @@ void AvoidOccupiedWaypoint(int& x, int& y, const CPathRegion* region, const uint
 enum class ERouteWindow { kPlanned, kWindow };
 
 // Prepares the labels for a tile search of the given kind; returns the trace's stop key.
-int PrepareRouteWindow(ERouteWindow kind, const CPathRegionArray& path, int n, int layer, int plane)
+int PrepareRouteWindow(ERouteWindow kind, const CPathRegionArray& path, int n, int layer, int plane,
+                       const uint16_t occupancyCosts[8])
 {
-    const int key = PrepareSearchWindow(path[0], n >= 1 ? path[1] : nullptr, n >= 2 ? path[2] : nullptr);
-    if (kind == ERouteWindow::kPlanned)
-        ConfinePlanWindow(path, n, layer, plane);
-    return key;
+    if (kind == ERouteWindow::kWindow)
+        return PrepareSearchWindow(path[0], n >= 1 ? path[1] : nullptr, n >= 2 ? path[2] : nullptr);
+    SRouteWindow window;
+    CollectRouteWindow(path, n, occupancyCosts, window);
+    PrepareWindow(window.box);
+    ConfineRouteWindow(window, layer, plane);
+    return n >= 2 ? path[2]->Key() : -1;
 }
 
 // The highest occupancy cost that still lets a mover pass; 0xFFFF when none does.
@@ -439,7 +453,7 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
                 return route;
         }
     }
-    int key = PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane);
+    int key = PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane, occupancyCosts);
     const uint16_t confined = share ? SearchTilesWhole(x, y, wx, wy, layer, classCosts, occupancyCosts)
                                     : SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
     if (share && confined != 0)
@@ -467,7 +481,7 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
         return plannedRoute;
     }
     if (confined == 0) {
-        key = PrepareRouteWindow(ERouteWindow::kWindow, path, n, layer, plane);
+        key = PrepareRouteWindow(ERouteWindow::kWindow, path, n, layer, plane, occupancyCosts);
         if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0)
             return {};
     }
@@ -645,6 +659,8 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
                     changed = true;
                 }
                 ++k;
+            } else if (k < path.GetCount() && IsBesideStep(r, path[k - 1], path[k])) {
+                // Beside the diagonal step the route is making (route_window.h): the plan holds.
             } else {
                 // Off the plan: it ends in the region entered.
                 path.SetSize(k);
@@ -767,8 +783,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
     CPathRegion* s = PathRegionAt(x, y, layer, plane);
     if (!s)
         return {};
-    while (!path.IsEmpty() && path[0] != s)
-        path.RemoveAt(0);
+    KeepPlanFrom(s, path);
     // A plan through regions that were rebuilt since is no plan: make a new one.
     if (!AllValid(path))
         EmptyPath(path);
@@ -906,9 +921,10 @@ bool HasSharedRoutePlan(int x, int y, int layer, int goalX, int goalY, int goalL
 {
     const int plane = PlaneOfClass(movementClass);
     int slot = 0, from = 0, to = 0;
+    bool beside = false;
     CPathRegion* s = PathRegionAt(x, y, layer, plane);
     const CPathRegion* t = PathRegionAt(goalX, goalY, goalLayer, plane);
-    return FindSharedPlan(s, t, occupancyCosts, slot, from, to) ||
+    return FindSharedPlan(s, t, occupancyCosts, slot, from, to, beside) ||
            FollowRegionFlow(s, t, occupancyCosts, kSharedPlanRegions, nullptr);
 }
 

@@ -232,6 +232,70 @@ TEST_F(TunnelEntrance, PassageRoutes)
     EXPECT_EQ(at, (STile{32, 32}));
 }
 
+// Rough ground (class 1) in the start's sector and smooth ground (class 2) in the three sectors
+// round it, the goal in the one diagonally next to it. The plan makes that diagonal step, whose
+// link is measured through the corner the two sectors share; from the far side of its sector the
+// cheap way leaves the rough ground at once for the sector beside the step. The walk costs the
+// least, on each of the four diagonals (the map mirrored), whether the mover plans anew for each
+// route or keeps its plan.
+TEST_F(PathTest, RoutesCutTheCornerOfADiagonalStepThroughTheSectorBeside)
+{
+    for (const bool mirrorX : {false, true})
+        for (const bool mirrorY : {false, true})
+            for (const bool kept : {false, true}) {
+                auto place = [&](int x, int y) { return STile{mirrorX ? 31 - x : x, mirrorY ? 31 - y : y}; };
+                Fill({0, 0, 64, 64}, 15);
+                for (int y = 0; y < 32; ++y)
+                    for (int x = 0; x < 32; ++x) {
+                        const STile t = place(x, y);
+                        Fill({t.x, t.y, t.x + 1, t.y + 1}, x < 16 && y < 16 ? 1 : 2);
+                    }
+                Rebuild();
+                const STile start = place(14, 1), goal = place(17, 30);
+                // The least cost over the tiles.
+                std::vector<int> least(kPlaneTiles, -1);
+                std::vector<std::pair<int, int>> open{{0, TileIndex(start.x, start.y)}};
+                least[TileIndex(start.x, start.y)] = 0;
+                while (!open.empty()) {
+                    std::pop_heap(open.begin(), open.end(), std::greater<>());
+                    const auto [cost, i] = open.back();
+                    open.pop_back();
+                    if (cost > least[i])
+                        continue;
+                    for (int d = 0; d < 8; ++d) {
+                        const int x = i % kPlaneSize + Path::kDirX[d], y = i / kPlaneSize + Path::kDirY[d];
+                        if (!Path::IsMoveOpen(i % kPlaneSize, i / kPlaneSize, 0, d) ||
+                            kLandCosts[Path::TileClass(x, y, 0)] == 0)
+                            continue;
+                        const int next = cost + kLandCosts[Path::TileClass(x, y, 0)];
+                        if (least[TileIndex(x, y)] < 0 || next < least[TileIndex(x, y)]) {
+                            least[TileIndex(x, y)] = next;
+                            open.push_back({next, TileIndex(x, y)});
+                            std::push_heap(open.begin(), open.end(), std::greater<>());
+                        }
+                    }
+                }
+                CPathRegionArray path;
+                STile at = start;
+                int walked = 0;
+                for (int calls = 0; calls < 20 && !(at == goal); ++calls) {
+                    if (!kept)
+                        path.RemoveAll();
+                    const SRouteWord route =
+                        BuildRoute(at.x, at.y, 0, goal.x, goal.y, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
+                    ASSERT_GT(route.Count(), 0);
+                    for (int k = 0; k < route.Count(); ++k) {
+                        at.x += Path::kDirX[route.Move(k)];
+                        at.y += Path::kDirY[route.Move(k)];
+                        walked += kLandCosts[Path::TileClass(at.x, at.y, 0)];
+                    }
+                }
+                EXPECT_EQ(at, goal);
+                EXPECT_EQ(walked, least[TileIndex(goal.x, goal.y)])
+                    << "mirrored x " << mirrorX << " y " << mirrorY << (kept ? ", plan kept" : ", plans anew");
+            }
+}
+
 TEST_F(PathTest, RouteAroundOccupiedTiles)
 {
     Fill({0, 0, 64, 64}, 15);
