@@ -962,14 +962,15 @@ struct CGuestTranslator::SImpl {
         uint8_t* partCharge = charge(true);
         uint8_t* firstCharge = partCharge;
         uint32_t firstCount = 0;
-        // The part being translated when its charge is a served helper's (an index in servedParts).
-        std::optional<size_t> servedPart;
+        // The part being translated when its charge is a served helper's: its index in
+        // servedParts, else -1.
+        int servedPart = -1;
         const auto patchPart = [&](uint32_t partCount) {
-            if (!servedPart) {
+            if (servedPart < 0) {
                 patchCharge(partCharge, partCount);
                 return;
             }
-            SServedPart& s = servedParts[*servedPart];
+            SServedPart& s = servedParts[size_t(servedPart)];
             s.count = partCount;
             PatchServedPart(s);
         };
@@ -1000,12 +1001,12 @@ struct CGuestTranslator::SImpl {
             ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
             marks.push_back({uint32_t(e.p - cache), eip});
             if (newPart) {
-                if (!servedPart && partCharge == firstCharge)
+                if (servedPart < 0 && partCharge == firstCharge)
                     firstCount = partCount;
                 patchPart(partCount);
-                servedPart.reset();
+                servedPart = -1;
                 if (servedPartStarts && checkedPart) {
-                    servedPart = servedParts.size() - 1;
+                    servedPart = int(servedParts.size()) - 1;
                     servedPartStarts = false;
                 } else {
                     partCharge = charge(checkedPart);
@@ -1070,7 +1071,7 @@ struct CGuestTranslator::SImpl {
             marks.resize(block.firstMark);
             return nullptr;
         }
-        if (!servedPart && partCharge == firstCharge)
+        if (servedPart < 0 && partCharge == firstCharge)
             firstCount = partCount;
         patchPart(partCount);
         // The served calls' slow paths: the service as the helper's entry makes it (with the flags'
