@@ -65,25 +65,34 @@ void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane
     const STileRect& window = SearchWindow();
     box = {std::max(box.left, window.left), std::max(box.top, window.top), std::min(box.right, window.right),
            std::min(box.bottom, window.bottom)};
-    // Sector by sector: the planned ids of the sector (none: 0x100, which no id byte matches),
-    // compared along each row of the sector's part of the box.
+    // Sector by sector: a sector without a planned region is blocked whole; in the others each
+    // tile's label is masked by its id's entry of `keep` (unvisited for the planned ids, blocked for
+    // the rest), which leaves ring tiles blocked, with no branch a tile.
+    static_assert((kLabelUnvisited & kLabelBlocked) == kLabelBlocked);
+    uint16_t keep[256];
+    std::fill_n(keep, 256, kLabelBlocked);
     for (int sy = box.top >> 4; sy << 4 < box.bottom; ++sy) {
         for (int sx = box.left >> 4; sx << 4 < box.right; ++sx) {
-            uint32_t ids[3] = {0x100, 0x100, 0x100};
+            bool planned = false;
             for (int k = 0; k <= n; ++k)
-                if (path[k]->SectorX() == sx && path[k]->SectorY() == sy)
-                    ids[k] = path[k]->id;
+                if (path[k]->SectorX() == sx && path[k]->SectorY() == sy) {
+                    keep[path[k]->id] = kLabelUnvisited;
+                    planned = true;
+                }
             const int x0 = std::max(box.left, sx << 4), x1 = std::min(box.right, (sx + 1) << 4);
             const int y0 = std::max(box.top, sy << 4), y1 = std::min(box.bottom, (sy + 1) << 4);
             for (int y = y0; y < y1; ++y) {
-                const uint8_t* row = &RegionId(0, y, layer, plane);
                 uint16_t* labels = &Label(0, y);
-                for (int x = x0; x < x1; ++x) {
-                    const uint32_t id = row[x];
-                    if (id != ids[0] && id != ids[1] && id != ids[2])
-                        labels[x] = kLabelBlocked;
+                if (!planned) {
+                    std::fill(labels + x0, labels + x1, kLabelBlocked);
+                    continue;
                 }
+                const uint8_t* row = &RegionId(0, y, layer, plane);
+                for (int x = x0; x < x1; ++x)
+                    labels[x] &= keep[row[x]];
             }
+            for (int k = 0; k <= n; ++k)
+                keep[path[k]->id] = kLabelBlocked;
         }
     }
 }
