@@ -394,6 +394,7 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal, const uint16_t* oc
                 NextGeneration();
                 return 0;
             }
+            q->PrefetchLinks();
             if (q == goal)
                 best = c;
         }
