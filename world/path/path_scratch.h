@@ -219,3 +219,7 @@ CTileQueue& TileQueue();
 // Labels the boxes of A, B (may be none) and C (may be none) as one search window (see above).
 // Returns C's region key, or -1 when C is none.
 int PrepareSearchWindow(const CPathRegion* a, const CPathRegion* b, const CPathRegion* c);
+// Blocks the tiles of the prepared window inside the box of the regions (count of them, at most
+// three) whose ids on the layer and plane belong to none of them, each region matched within its
+// own sector: a search of the window then enters only the regions' tiles.
+void ConfineSearchWindow(const CPathRegion* const* regions, int count, int layer, int plane);

@@ -61,40 +61,10 @@ STileRect PlanBox(const CPathRegionArray& path, int n)
 // them would leave the mover off its plan, and the plan from there may lead straight back.
 void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane)
 {
-    STileRect box = PlanBox(path, n);
-    const STileRect& window = SearchWindow();
-    box = {std::max(box.left, window.left), std::max(box.top, window.top), std::min(box.right, window.right),
-           std::min(box.bottom, window.bottom)};
-    // Sector by sector: a sector without a planned region is blocked whole; in the others each
-    // tile's label is masked by its id's entry of `keep` (unvisited for the planned ids, blocked for
-    // the rest), which leaves ring tiles blocked, with no branch a tile.
-    static_assert((kLabelUnvisited & kLabelBlocked) == kLabelBlocked);
-    uint16_t keep[256];
-    std::fill_n(keep, 256, kLabelBlocked);
-    for (int sy = box.top >> 4; sy << 4 < box.bottom; ++sy) {
-        for (int sx = box.left >> 4; sx << 4 < box.right; ++sx) {
-            bool planned = false;
-            for (int k = 0; k <= n; ++k)
-                if (path[k]->SectorX() == sx && path[k]->SectorY() == sy) {
-                    keep[path[k]->id] = kLabelUnvisited;
-                    planned = true;
-                }
-            const int x0 = std::max(box.left, sx << 4), x1 = std::min(box.right, (sx + 1) << 4);
-            const int y0 = std::max(box.top, sy << 4), y1 = std::min(box.bottom, (sy + 1) << 4);
-            for (int y = y0; y < y1; ++y) {
-                uint16_t* labels = &Label(0, y);
-                if (!planned) {
-                    std::fill(labels + x0, labels + x1, kLabelBlocked);
-                    continue;
-                }
-                const uint8_t* row = &RegionId(0, y, layer, plane);
-                for (int x = x0; x < x1; ++x)
-                    labels[x] &= keep[row[x]];
-            }
-            for (int k = 0; k <= n; ++k)
-                keep[path[k]->id] = kLabelBlocked;
-        }
-    }
+    const CPathRegion* planned[3] = {};
+    for (int k = 0; k <= n; ++k)
+        planned[k] = path[k];
+    ConfineSearchWindow(planned, n + 1, layer, plane);
 }
 
 // Shared plans. A new plan of BuildRoute that reached its goal's region is kept (the last
