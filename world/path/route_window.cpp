@@ -108,33 +108,3 @@ void CollectRouteWindow(const CPathRegionArray& path, int n, const uint16_t occu
     if (n >= 1 && IsDiagonalStep(path[0], path[1]))
         AddBeside(window, path[0], path[1], occupancyCosts);
 }
-
-void ConfineRouteWindow(const SRouteWindow& window, int layer, int plane)
-{
-    const STileRect& prepared = SearchWindow();
-    const STileRect box{std::max(window.box.left, prepared.left), std::max(window.box.top, prepared.top),
-                        std::min(window.box.right, prepared.right), std::min(window.box.bottom, prepared.bottom)};
-    // Sector by sector: the ids of the window's regions in the sector as bits, tested along each
-    // row of the sector's part of the box.
-    for (int sy = box.top >> 4; sy << 4 < box.bottom; ++sy) {
-        for (int sx = box.left >> 4; sx << 4 < box.right; ++sx) {
-            uint64_t ids[4] = {};
-            for (int k = 0; k < window.count; ++k) {
-                const CPathRegion* r = window.regions[k];
-                if (r->SectorX() == sx && r->SectorY() == sy)
-                    ids[r->id >> 6] |= uint64_t(1) << (r->id & 63);
-            }
-            const int x0 = std::max(box.left, sx << 4), x1 = std::min(box.right, (sx + 1) << 4);
-            const int y0 = std::max(box.top, sy << 4), y1 = std::min(box.bottom, (sy + 1) << 4);
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* row = &RegionId(0, y, layer, plane);
-                uint16_t* labels = &Label(0, y);
-                for (int x = x0; x < x1; ++x) {
-                    const uint32_t id = row[x];
-                    if (!((ids[id >> 6] >> (id & 63)) & 1))
-                        labels[x] = kLabelBlocked;
-                }
-            }
-        }
-    }
-}

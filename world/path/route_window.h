@@ -31,8 +31,3 @@ void CollectRouteWindow(const CPathRegionArray& path, int n, const uint16_t occu
 // Whether region r lies beside the diagonal step from region `from` to region `to`: in one of the
 // two sectors next to both, of their layer and class, and linked with both without a passage.
 bool IsBesideStep(const CPathRegion* r, const CPathRegion* from, const CPathRegion* to);
-
-// Blocks the tiles of the prepared window that belong to none of the window's regions (in the id
-// plane of the layer): the boxes of the regions can hold other regions too, and a route through
-// one of them would leave the mover off its plan.
-void ConfineRouteWindow(const SRouteWindow& window, int layer, int plane);

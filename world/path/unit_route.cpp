@@ -283,7 +283,7 @@ int PrepareRouteWindow(ERouteWindow kind, const CPathRegionArray& path, int n, i
     SRouteWindow window;
     CollectRouteWindow(path, n, occupancyCosts, window);
     PrepareWindow(window.box);
-    ConfineRouteWindow(window, layer, plane);
+    ConfineSearchWindow(window.regions, window.count, layer, plane);
     return n >= 2 ? path[2]->Key() : -1;
 }
 
@@ -297,16 +297,19 @@ bool RouteMeetsOccupants(int x, int y, int layer, const uint16_t occupancyCosts[
     const uint32_t dearest = DearestOccupancyCost(occupancyCosts);
     if (dearest == 0xFFFF || dearest == 0)
         return false;
-    uint16_t label = Label(x, y);
+    const uint16_t* labels = Labels();
+    const STileRect window = SearchWindow();
+    uint16_t label = labels[TileIndex(x, y)];
     for (int steps = 0; label != 0 && steps < 4 * kSectorSize * kSectorsPerSide; ++steps) {
         const bool anyEdge = LayerField(x, y, layer) == kFieldPassage;
         int best = -1;
         uint16_t bestLabel = label;
         for (int d = 0; d < 8; ++d) {
             const int nx = x + kDirX[d], ny = y + kDirY[d];
-            if (InSearchWindow(nx, ny) && (anyEdge || IsMoveOpen(x, y, layer, d)) && Label(nx, ny) < bestLabel) {
+            if (window.Contains(nx, ny) && labels[TileIndex(nx, ny)] < bestLabel &&
+                (anyEdge || IsMoveOpen(x, y, layer, d))) {
                 best = d;
-                bestLabel = Label(nx, ny);
+                bestLabel = labels[TileIndex(nx, ny)];
             }
         }
         if (best < 0)
@@ -620,7 +623,9 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
     const int plane = PlaneOfClass(movementClass);
     int k = 1;
     bool changed = false;
-    uint16_t label = Label(x, y);
+    const uint16_t* labels = Labels();
+    const STileRect window = SearchWindow();
+    uint16_t label = labels[TileIndex(x, y)];
     while (route.Count() < SRouteWord::kMaxMoves) {
         // The search may have entered a passage tile through a closed edge; the way back out of
         // it is taken the same way.
@@ -630,12 +635,11 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
         for (int d = 0; d < 8; ++d) {
             const int nx = x + kDirX[d];
             const int ny = y + kDirY[d];
-            if (!InSearchWindow(nx, ny) || (!anyEdge && !IsMoveOpen(x, y, layer, d)))
+            if (!window.Contains(nx, ny) || labels[TileIndex(nx, ny)] >= bestLabel ||
+                (!anyEdge && !IsMoveOpen(x, y, layer, d)))
                 continue;
-            if (Label(nx, ny) < bestLabel) {
-                best = d;
-                bestLabel = Label(nx, ny);
-            }
+            best = d;
+            bestLabel = labels[TileIndex(nx, ny)];
         }
         if (best < 0)
             break; // no lower neighbour: the mover asks again later
