@@ -1,12 +1,13 @@
 #pragma once
 // The regions a route's tile search may cross: the planned regions path[0..n] and the regions
-// beside the first step of the plan when that step is diagonal. A diagonal link joins regions of two sectors that meet
-// only at a corner, and its cost is measured over those two regions, so that way passes the one
-// corner tile the two share. The way that cuts the corner runs through one of the two sectors
-// beside the step; a search kept to the planned regions alone would have to go round by the
-// corner, and on rough or crowded ground that costs a third more than the way beside it. The
-// regions beside a step are those of the two side sectors that link with both ends of the step:
-// a route through one of them still goes from one planned region to the next.
+// beside the first step of the plan when that step is diagonal. A diagonal link joins regions of
+// two sectors that meet only at a corner, and its cost is measured over those two regions, so
+// that way passes the one corner tile the two share. The way that cuts the corner runs through
+// one of the two sectors beside the step; a search kept to the planned regions alone would have
+// to go round by the corner, and on rough ground or among obstacles that can cost a third more
+// than the way beside it. The regions beside a step are those of the two side sectors that link
+// with both ends of the step: a route through one of them still goes from one planned region to
+// the next.
 
 #include "world/path/path_region.h"
 #include "world/tiles/tile_rect.h"
