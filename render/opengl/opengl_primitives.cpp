@@ -202,7 +202,7 @@ SGLVertex* DrawBuffer(size_t count)
 }
 
 // The queue's triangles in key order, each run of one texture and frame in one draw, with the
-// corners in the order 0, 2, 1.
+// corners in the order 0, 2, 1. The first flush of a frame sends the frame so far to the driver.
 int32_t FlushTriangleQueue()
 {
     CTriangleQueueKeys& keys = TriangleQueueKeys();
@@ -232,6 +232,13 @@ int32_t FlushTriangleQueue()
         run[inRun++] = v[1];
     }
     DrawVertexArray(run, inRun, false);
+    // The first queue of a frame ends the view's world: it is sent to the driver now, so that the
+    // software rasteriser draws it while the interface is built.
+    SOpenGLState& state = OpenGL();
+    if (state.sentFrame != RenderState().frameNumber) {
+        state.sentFrame = RenderState().frameNumber;
+        GL().glFlush();
+    }
     return count;
 }
 

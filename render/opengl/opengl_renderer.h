@@ -163,6 +163,7 @@ struct SOpenGLState {
     std::vector<uint16_t> terrainIndices;
     std::vector<uint32_t> groundFrames;
     SGLDrawBatch batch;
+    int32_t sentFrame = -1; // the frame whose world was last sent to the driver
     // Blending, the depth test and depth writes as the slots last set them.
     bool blend = false;
     bool depthTest = true;
