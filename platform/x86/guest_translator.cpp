@@ -21,6 +21,10 @@
 // the call wrote it (the return address is stored, ESP does not move), and a remainder pointer the
 // block made from ESP (CGuestStackFacts) has its checks folded into the bound on ESP. A call the
 // frame rules do not let through pushes and goes on to the helper's entry, which runs the body.
+// Where the block goes on at the return address, the service checks the budget for the helper's
+// work and the part there at once and charges both with one lea; a budget short of that takes a
+// copy of the service laid out after the block, which charges and checks the two one after the
+// other as the emulator does (stopping the call at the return address, or running the body).
 //
 // A block starts with its budget charge: lea r13,[r13-n]; sarx r11,r13,r10; mov r11,[r14+r11].
 // When the budget goes negative, r11 is -1 and the load touches the guard page below the run
@@ -515,6 +519,28 @@ struct CGuestTranslator::SImpl {
         bool pushPending = false;
     };
     std::vector<SHelperFallback> helperFallbacks;
+    // A helper served at a call whose return address the block goes on at: the service checks
+    // the budget for itself and the part at the return address at once (`budgetField`, patched
+    // with the helper's work plus the part's count) and charges both with one lea
+    // (`chargeField`). When the budget is short of that, `slowJump` goes to a copy laid out after
+    // the block that serves and charges as the helper's entry and the part's start would, one
+    // after the other (the part's check then stops the call at `next`), and comes back to
+    // `resume`.
+    struct SServedPart {
+        uint8_t* budgetField = nullptr;
+        uint8_t* chargeField = nullptr;
+        uint8_t* slowJump = nullptr;
+        uint8_t* resume = nullptr;
+        EGuestHelper helper = EGuestHelper::eNone;
+        bool keptFlags = false;
+        std::optional<int64_t> remainderAt;
+        size_t fallback = 0; // index in helperFallbacks
+        uint32_t next = 0;
+        uint32_t count = 0; // the part's guest instructions
+    };
+    std::vector<SServedPart> servedParts;
+    // Set by a call served so: the part TranslateOne's caller starts next is servedParts.back().
+    bool servedPartStarts = false;
     // Guest code the block's flag scans read (StatusFlagsDeadAt).
     std::vector<std::pair<uint32_t, uint32_t>> flagScans;
     // The stack addresses the block's straight code has made known so far, and where the helper
@@ -885,6 +911,8 @@ struct CGuestTranslator::SImpl {
         if (kCacheSize - cacheUsed < kCacheReserve)
             Flush();
         helperFallbacks.clear();
+        servedParts.clear();
+        servedPartStarts = false;
         flagScans.clear();
         stackFacts.Clear();
         SBlock block;
@@ -934,6 +962,18 @@ struct CGuestTranslator::SImpl {
         uint8_t* partCharge = charge(true);
         uint8_t* firstCharge = partCharge;
         uint32_t firstCount = 0;
+        // The part being translated when its charge is a served helper's: its index in
+        // servedParts, else -1.
+        int servedPart = -1;
+        const auto patchPart = [&](uint32_t partCount) {
+            if (servedPart < 0) {
+                patchCharge(partCharge, partCount);
+                return;
+            }
+            SServedPart& s = servedParts[size_t(servedPart)];
+            s.count = partCount;
+            PatchServedPart(s);
+        };
         uint8_t* body = e.p;
 
         // A block runs on past its conditional jumps: the code that follows each is a part of its
@@ -961,10 +1001,16 @@ struct CGuestTranslator::SImpl {
             ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
             marks.push_back({uint32_t(e.p - cache), eip});
             if (newPart) {
-                if (partCharge == firstCharge)
+                if (servedPart < 0 && partCharge == firstCharge)
                     firstCount = partCount;
-                patchCharge(partCharge, partCount);
-                partCharge = charge(checkedPart);
+                patchPart(partCount);
+                servedPart = -1;
+                if (servedPartStarts && checkedPart) {
+                    servedPart = int(servedParts.size()) - 1;
+                    servedPartStarts = false;
+                } else {
+                    partCharge = charge(checkedPart);
+                }
                 partCount = 0;
                 newPart = false;
                 checkedPart = false;
@@ -992,6 +1038,7 @@ struct CGuestTranslator::SImpl {
             joinJump = joinFallThrough && count < kMaxBlockInstructions / 2;
             fellThrough = false;
             jumped = false;
+            servedPartStarts = false;
             const size_t servedBefore = helperFallbacks.size();
             servedRemainderAt.reset();
             servedRemainderAnywhere = false;
@@ -1024,6 +1071,24 @@ struct CGuestTranslator::SImpl {
             marks.resize(block.firstMark);
             return nullptr;
         }
+        if (servedPart < 0 && partCharge == firstCharge)
+            firstCount = partCount;
+        patchPart(partCount);
+        // The served calls' slow paths: the service as the helper's entry makes it (with the flags'
+        // image already on the host stack), then the part's own charge and check, at its first
+        // instruction.
+        for (const SServedPart& s : servedParts) {
+            const uint32_t rel = uint32_t(e.p - (s.slowJump + 4));
+            std::memcpy(s.slowJump, &rel, 4);
+            const std::vector<uint8_t*> fields = ServeHelper(e, s.helper, s.keptFlags, s.remainderAt, 4, nullptr, true);
+            std::vector<uint8_t*>& to = helperFallbacks[s.fallback].fields;
+            to.insert(to.end(), fields.begin(), fields.end());
+            if (s.count > 0) {
+                marks.push_back({uint32_t(e.p - cache), s.next});
+                patchCharge(charge(true), s.count);
+            }
+            e.Jump(s.resume);
+        }
         // Calls of helpers not served go to the helper's entry, which finds them not served again
         // and runs the body.
         for (const SHelperFallback& f : helperFallbacks) {
@@ -1053,9 +1118,6 @@ struct CGuestTranslator::SImpl {
             const uint32_t rel = uint32_t(stub - (b.field + 4));
             std::memcpy(b.field, &rel, 4);
         }
-        if (partCharge == firstCharge)
-            firstCount = partCount;
-        patchCharge(partCharge, partCount);
         // The fall entry: the first part's charge without its check (nor a helper's service).
         block.fall = e.p;
         patchCharge(charge(false), firstCount);
@@ -1117,8 +1179,12 @@ struct CGuestTranslator::SImpl {
     // them to reach the cache. Returns the rel32 fields of the jumps taken when the call is not
     // served, with the image of the flags (when kept) still on the host stack.
     // `above`: R12D is ESP at the service plus this (4 at a call, whose push is not done on it).
+    // `merged`: the budget's check and charge are the served part's (SServedPart), and a budget
+    // short of them goes to its slow path. `flagsSaved`: the image of the flags is on the host
+    // stack already (the slow path).
     std::vector<uint8_t*> ServeHelper(CEmitter& e, EGuestHelper helper, bool keepFlags,
-                                      std::optional<int64_t> remainderAt = std::nullopt, int32_t above = 0)
+                                      std::optional<int64_t> remainderAt = std::nullopt, int32_t above = 0,
+                                      SServedPart* merged = nullptr, bool flagsSaved = false)
     {
         const SGuestHelperShape shape = GuestHelperShape(helper);
         // A remainder pointer known to be ESP + k, k past the arguments, is never 0 and passes
@@ -1182,15 +1248,22 @@ struct CGuestTranslator::SImpl {
             binary(ZYDIS_MNEMONIC_OR, to, low);
         };
         constexpr int kBelow = 0x2, kZero = 0x4, kAbove = 0x7, kLess = 0xC;
-        if (keepFlags) {
+        if (keepFlags && !flagsSaved) {
             binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_R11, ZYDIS_REGISTER_RAX);
             e.Byte(0x9F);                // lahf
             e.Bytes({0x0F, 0x90, 0xC0}); // seto al
             e.Bytes({0x49, 0x93});       // xchg rax, r11
             e.Bytes({0x41, 0x53});       // push r11
         }
-        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R13, kGuestHelperWork);
-        jumpIf(kLess);
+        if (merged) {
+            e.Bytes({0x49, 0x81, 0xFD}); // cmp r13, imm32
+            merged->budgetField = e.p;
+            e.U32(0);
+            merged->slowJump = e.Jump(nullptr, kLess);
+        } else {
+            withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R13, kGuestHelperWork);
+            jumpIf(kLess);
+        }
         // ESP at the service within [stackBegin, espLimit]: R12D within both plus `above` (the
         // limit leaves room for it; R12D below `above` is below the stack).
         withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackBegin + uint32_t(above)));
@@ -1261,13 +1334,30 @@ struct CGuestTranslator::SImpl {
             withImm(ZYDIS_MNEMONIC_SHR, ZYDIS_REGISTER_RDX, 32);
             binary(ZYDIS_MNEMONIC_MOV, ZYDIS_REGISTER_EAX, ZYDIS_REGISTER_EAX);
         }
-        auto charge = Request(ZYDIS_MNEMONIC_LEA);
-        Reg(charge, ZYDIS_REGISTER_R13);
-        Mem(charge, ZYDIS_REGISTER_R13, -int64_t(kGuestHelperWork), 8);
-        e.Encode(charge);
+        if (merged) {
+            e.Bytes({0x4D, 0x8D, 0xAD}); // lea r13, [r13 + disp32]
+            merged->chargeField = e.p;
+            e.U32(0);
+            if (e.ok)
+                PatchServedPart(*merged);
+        } else {
+            auto charge = Request(ZYDIS_MNEMONIC_LEA);
+            Reg(charge, ZYDIS_REGISTER_R13);
+            Mem(charge, ZYDIS_REGISTER_R13, -int64_t(kGuestHelperWork), 8);
+            e.Encode(charge);
+        }
         if (keepFlags)
             RestoreHelperFlags(e);
         return fallback;
+    }
+
+    // A served part's check and charge: the helper's work and the part's guest instructions.
+    static void PatchServedPart(const SServedPart& s)
+    {
+        const int32_t need = int32_t(kGuestHelperWork + s.count);
+        const int32_t minus = -need;
+        std::memcpy(s.budgetField, &need, 4);
+        std::memcpy(s.chargeField, &minus, 4);
     }
 
     // Whether the straight code at `address` writes every status flag before anything reads one,
@@ -1576,11 +1666,24 @@ struct CGuestTranslator::SImpl {
                             if (const auto k = stackFacts.WordAtEsp(16))
                                 remainderAt = *k + 4;
                         }
-                        helperFallbacks.push_back({ServeHelper(e, helper, keep, remainderAt, 4), target, keep, true});
                         if (joinJump) {
+                            // The part at `next` follows: one check and one charge for both.
+                            SServedPart s;
+                            s.helper = helper;
+                            s.keptFlags = keep;
+                            s.remainderAt = remainderAt;
+                            s.fallback = helperFallbacks.size();
+                            s.next = next;
+                            helperFallbacks.push_back({ServeHelper(e, helper, keep, remainderAt, 4, &s), target, keep, true});
+                            if (!e.ok)
+                                return true;
+                            s.resume = e.p;
+                            servedParts.push_back(s);
+                            servedPartStarts = true;
                             jumped = true;
                             jumpTarget = next;
                         } else {
+                            helperFallbacks.push_back({ServeHelper(e, helper, keep, remainderAt, 4), target, keep, true});
                             DirectBranch(e, next, pending);
                         }
                         return true;

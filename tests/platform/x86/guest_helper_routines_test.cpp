@@ -134,6 +134,18 @@ struct SHelperCode {
         Add({0xC2, 0x14, 0x00});                       // ret 20
         return start;
     }
+    // stdcall (vars, nlo, nhi, dlo, dhi) whose call of a helper without a remainder is the last
+    // instruction of the code's last page: the guest goes on past its end. Laid out last.
+    uint32_t CallAtPageEnd(EGuestHelper helper)
+    {
+        constexpr size_t kPage = 4096, kLength = 4 * 4 + 5;
+        bytes.resize((bytes.size() + kLength + kPage - 1) / kPage * kPage - kLength, 0xCC);
+        const uint32_t start = uint32_t(bytes.size());
+        for (int i = 0; i < 4; ++i)
+            Add({0xFF, 0x74, 0x24, 0x14}); // push dword [esp+20]
+        Call(helper);
+        return start;
+    }
     // A runaway: divides 100 by 3 again and again.
     uint32_t Runaway()
     {
@@ -420,6 +432,42 @@ TEST(GuestHelpers, CallsWithEspNearTheStackTopEndAlike)
         SCOPED_TRACE(name);
         RunsAlike(emulated, translated, wrapper);
     }
+}
+
+// Every budget, whether it runs out before a served call, in the code after it or not at all: both
+// processors stop at the same instruction with the same work and the same words in memory. A
+// served call whose code after it lies past the end of the code faults there alike.
+TEST(GuestHelpers, BudgetsRunningOutAroundServedCallsEndAlike)
+{
+    SHelperCode code;
+    std::vector<std::pair<uint32_t, std::string>> wrappers;
+    for (EGuestHelper helper : kDivisions)
+        wrappers.emplace_back(code.Wrapper(helper), "helper " + std::to_string(int(helper)));
+    wrappers.emplace_back(code.TwoCallWrapper(EGuestHelper::ePopcountdi2, 0), "two calls");
+    wrappers.emplace_back(code.KeepWrapper(EGuestHelper::eUdivdi3, {0x19, 0xC9}), "flags kept");
+    const uint32_t pageEnd = code.CallAtPageEnd(EGuestHelper::eUdivdi3);
+    wrappers.emplace_back(pageEnd, "call at the page's end");
+    constexpr uint32_t kCode = eGuestRead | eGuestExecute;
+    bool servedAtEnd = false;
+    for (uint64_t budget = 1; budget < 150; ++budget) {
+        SCOPED_TRACE("budget " + std::to_string(budget));
+        SMachineUnderTest emulated(EGuestEngine::eEmulated, true, code.bytes, kCode, budget);
+        SMachineUnderTest translated(EGuestEngine::eTranslated, true, code.bytes, kCode, budget);
+        for (const auto& [wrapper, name] : wrappers) {
+            SCOPED_TRACE(name);
+            const bool returned = RunsAlike(emulated, translated, wrapper);
+            if (wrapper == pageEnd) {
+                ASSERT_FALSE(returned);
+                const bool served = emulated.machine.WorkUsed() > kGuestHelperWork;
+                servedAtEnd = servedAtEnd || served;
+                if (served) {
+                    EXPECT_EQ(emulated.errors.back().eip, emulated.base + uint32_t(code.bytes.size()));
+                    EXPECT_NE(emulated.errors.back().fault, EGuestFault::eBudgetExceeded);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(servedAtEnd);
 }
 
 // A served helper leaves every register but its result, and the flags, as they were.
