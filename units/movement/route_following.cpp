@@ -16,6 +16,8 @@
 #include "world/tiles/tile_planes.h"
 #include "world/tiles/tile_queries.h"
 
+#include <cstdlib>
+
 namespace {
 
 constexpr uint64_t kDirectionBits = (uint64_t(1) << 57) - 1;
@@ -138,7 +140,76 @@ bool IsGoingOn(const CUnit& unit, int x, int y, int layer, int fromX, int fromY)
     return true;
 }
 
+// Eighths of a turn from a heading to the heading of direction d.
+int TurnEighths(int heading, int d)
+{
+    const int needed = int8_t(uint8_t(TileDirection(d).heading - heading));
+    return (std::abs(needed) + 31) / 32;
+}
+
+// Whether a step from (x, y) in direction d leads onto a tile that is held now: a unit stands on
+// it or is stepping into it, or a moving unit crosses the diagonal.
+bool IsStepHeld(int x, int y, int d, int layer)
+{
+    const STileDirection& step = TileDirection(d);
+    return Field(x + step.dx, y + step.dy, layer) != TileMark::Free || IsCrossedDiagonal(x, y, d, layer);
+}
+
 } // namespace
+
+// The search costs a diagonal step as much as a straight one, so the route's second tile is often
+// as near through another neighbour as through the first tile. When the first tile is held (a
+// crowd given one order: a neighbour's step into it, a unit that waits on it), the unit goes on
+// through a free neighbour of the same terrain and region instead of searching again or waiting:
+// a search made on the same view of the crowd would lead the same way, often backwards and into
+// another held tile, and the unit would turn round for it. Of the free ways it takes the one
+// with the least turn.
+bool CUnit::StepRoundHeldTile(int tileX, int tileY, int layer)
+{
+    uint64_t& steps = m_motion.routeSteps;
+    const int count = RouteSteps::Count(steps);
+    // A platoon's steps are its group's, steps queued to make way the ones the asker counted on.
+    if (count < 2 || HasFlags(UnitFlag::WithPlatoon) || (steps & RouteSteps::StepAside) != 0)
+        return false;
+    const int d = RouteSteps::Direction(steps, 0);
+    const int firstX = tileX + TileDirection(d).dx;
+    const int firstY = tileY + TileDirection(d).dy;
+    if (!IsPlaneTile(firstX, firstY) || !IsStepHeld(tileX, tileY, d, layer))
+        return false;
+    const int secondX = firstX + TileDirection(RouteSteps::Direction(steps, 1)).dx;
+    const int secondY = firstY + TileDirection(RouteSteps::Direction(steps, 1)).dy;
+    const int kind = TerrainKindOfLayer(Planes().tileWord[TileIndex(firstX, firstY)], layer);
+    const int plane = Path::PlaneOfClass(GetMovementClass());
+    const CPathRegion* region = PathRegionAt(firstX, firstY, layer, plane);
+    int best = -1, bestNext = -1, bestTurn = 0;
+    for (int c = 0; c < 8; ++c) {
+        const int x = tileX + TileDirection(c).dx;
+        const int y = tileY + TileDirection(c).dy;
+        const bool onSecond = x == secondX && y == secondY;
+        const int next = onSecond ? -1 : DirectionOfStep(secondX - x, secondY - y);
+        if (c == d || (!onSecond && next < 0) || !IsPlaneTile(x, y) || IsStepHeld(tileX, tileY, c, layer) ||
+            !Path::IsMoveOpen(tileX, tileY, layer, c) || (next >= 0 && !Path::IsMoveOpen(x, y, layer, next)) ||
+            TerrainKindOfLayer(Planes().tileWord[TileIndex(x, y)], layer) != kind ||
+            PathRegionAt(x, y, layer, plane) != region)
+            continue;
+        const int turn = TurnEighths(m_direction.heading, c);
+        if (best < 0 || turn < bestTurn) {
+            best = c;
+            bestNext = next;
+            bestTurn = turn;
+        }
+    }
+    if (best < 0)
+        return false;
+    // The two steps to the second tile become one or two; the rest of the queue stays.
+    const uint64_t rest = (steps & kDirectionBits) >> 6;
+    const uint64_t directions =
+        bestNext >= 0 ? uint64_t(best) | uint64_t(bestNext) << 3 | rest << 6 : uint64_t(best) | rest << 3;
+    const int taken = bestNext >= 0 ? 2 : 1;
+    steps = (steps & (RouteSteps::Complete | RouteSteps::StepAside)) | (directions & kDirectionBits) |
+            uint64_t(count - 2 + taken) << RouteSteps::CountShift;
+    return true;
+}
 
 bool CUnit::MayFollowInto(CUnit& holder, int d, int tileX, int tileY, int layer)
 {
@@ -390,6 +461,7 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
             if (RouteSteps::Count(m.routeSteps) == 0)
                 return WithoutRouteStep(tileX, tileY, layer);
         }
+        StepRoundHeldTile(tileX, tileY, layer);
         const int d = RouteSteps::Direction(m.routeSteps, 0);
         const STileDirection& step = TileDirection(d);
         const int nx = tileX + step.dx;

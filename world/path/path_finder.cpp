@@ -364,9 +364,11 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal, const uint16_t* oc
     while (CPathRegion* p = open.PopCheapest()) {
         if (p->searchEstimate > best)
             break;
-        // The neighbours' search fields lie all over memory: their loads start together.
-        for (int i = 0; i < p->LinkCount(); ++i)
-            __builtin_prefetch(p->LinkAt(i));
+        // The neighbours' search fields lie all over memory: their loads start together, and
+        // those of the region likely taken off next start now as well.
+        p->PrefetchNeighbours();
+        if (const CPathRegion* next = open.PeekCheapest())
+            next->PrefetchNeighbours();
         for (int i = 0; i < p->LinkCount(); ++i) {
             const uint16_t word = p->LinkWord(i);
             if (word & CPathRegion::kClosedLink)
@@ -394,6 +396,7 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal, const uint16_t* oc
                 NextGeneration();
                 return 0;
             }
+            q->PrefetchLinks();
             if (q == goal)
                 best = c;
         }

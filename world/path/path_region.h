@@ -60,6 +60,21 @@ public:
             measure = 0;
     }
 
+    // Starts the loads of the link lists a region search reads when it takes the region off its
+    // open list.
+    void PrefetchLinks() const
+    {
+        __builtin_prefetch(links.GetData());
+        __builtin_prefetch(linkWords.GetData());
+    }
+
+    // Starts the loads of the neighbours' search fields.
+    void PrefetchNeighbours() const
+    {
+        for (int i = 0; i < links.GetCount(); ++i)
+            __builtin_prefetch(links[i]);
+    }
+
     // Appends a link (the neighbour gains a reference).
     void AddLink(CPathRegion* region, uint16_t word);
     // Appends the link unless the same neighbour is already linked with the same word.

@@ -89,3 +89,50 @@ int PrepareSearchWindow(const CPathRegion* a, const CPathRegion* b, const CPathR
     Path::PrepareWindow(box);
     return c ? c->Key() : -1;
 }
+
+void ConfineSearchWindow(const CPathRegion* const* regions, int count, int layer, int plane)
+{
+    using namespace Path;
+    STileRect box{regions[0]->left, regions[0]->top, regions[0]->right, regions[0]->bottom};
+    for (int k = 1; k < count; ++k) {
+        box.left = std::min(box.left, regions[k]->left);
+        box.top = std::min(box.top, regions[k]->top);
+        box.right = std::max(box.right, regions[k]->right);
+        box.bottom = std::max(box.bottom, regions[k]->bottom);
+    }
+    const STileRect& window = SearchWindow();
+    box = {std::max(box.left, window.left), std::max(box.top, window.top), std::min(box.right, window.right),
+           std::min(box.bottom, window.bottom)};
+    // Sector by sector: a sector without one of the regions is blocked whole; in the others each
+    // tile's label is masked by its id's entry of `keep` (unvisited for the regions' ids, blocked
+    // for the rest), which leaves ring tiles blocked, with no branch a tile.
+    static_assert((kLabelUnvisited & kLabelBlocked) == kLabelBlocked);
+    uint16_t keep[256];
+    std::fill_n(keep, 256, kLabelBlocked);
+    uint16_t* labels = Labels();
+    const uint8_t* ids = Planes().regions[2 * layer + plane];
+    for (int sy = box.top >> 4; sy << 4 < box.bottom; ++sy) {
+        for (int sx = box.left >> 4; sx << 4 < box.right; ++sx) {
+            bool any = false;
+            for (int k = 0; k < count; ++k)
+                if (regions[k]->SectorX() == sx && regions[k]->SectorY() == sy) {
+                    keep[regions[k]->id] = kLabelUnvisited;
+                    any = true;
+                }
+            const int x0 = std::max(box.left, sx << 4), x1 = std::min(box.right, (sx + 1) << 4);
+            const int y0 = std::max(box.top, sy << 4), y1 = std::min(box.bottom, (sy + 1) << 4);
+            for (int y = y0; y < y1; ++y) {
+                uint16_t* row = labels + y * kPlaneSize;
+                if (!any) {
+                    std::fill(row + x0, row + x1, kLabelBlocked);
+                    continue;
+                }
+                const uint8_t* rowIds = ids + y * kPlaneSize;
+                for (int x = x0; x < x1; ++x)
+                    row[x] &= keep[rowIds[x]];
+            }
+            for (int k = 0; k < count; ++k)
+                keep[regions[k]->id] = kLabelBlocked;
+        }
+    }
+}

@@ -58,32 +58,46 @@ void PrepareWholeWindow();
 // labels they leave behind (which the route traces read) do not depend on it.
 //
 // The keys taken off never fall in these searches, so the list keeps a current key: the tiles of
-// that key (and of any lower or very high key) in a binary heap, every other tile in a bucket of
-// its key, each bucket a chain. When the heap holds nothing of the current key, the next bucket
-// moves into it; tiles pass through the heap only while their key is the current one, so the heap
-// stays small and most tiles go on and off the list in constant time.
+// that key in a set of bits by tile (three levels, so that the first tile is three bit scans
+// away), every tile of a higher key in a bucket of its key, each bucket a chain, and tiles of a
+// lower or very high key in a binary heap. When no tile of the current key is left, the next
+// bucket moves into the set. Each tile goes on and off the list in constant time. A tile is in
+// the list at most once a key: the searches put a tile on again only at a lower cost.
 class CTileQueue {
 public:
     void Clear()
     {
         if (m_bucketCount > 0)
             std::fill(m_heads + m_current + 1, m_heads + m_highest + 1, 0);
+        // Only the words of the set that hold tiles are cleared.
+        for (uint32_t top = m_top; top != 0; top &= top - 1) {
+            const int i = __builtin_ctz(top);
+            for (uint64_t mid = m_mid[i]; mid != 0; mid &= mid - 1)
+                m_bits[i * 64 + __builtin_ctzll(mid)] = 0;
+            m_mid[i] = 0;
+        }
+        m_top = 0;
         m_heapCount = 0;
         m_bucketCount = 0;
+        m_setCount = 0;
         m_used = 1;
         m_free = 0;
     }
-    bool IsEmpty() const { return m_heapCount + m_bucketCount == 0; }
+    bool IsEmpty() const { return m_heapCount + m_bucketCount + m_setCount == 0; }
     // False when the list is full: the caller's search then ends without a result. Inline: the
     // tile searches spend much of their time here.
     bool Push(int x, int y, uint32_t key)
     {
-        if (m_heapCount + m_bucketCount >= kTileHeapCapacity)
+        if (m_heapCount + m_bucketCount + m_setCount >= kTileHeapCapacity)
             return false;
         const uint16_t tile = static_cast<uint16_t>(y << 8 | x);
         if (IsEmpty())
             m_current = key;
-        if (key <= m_current || key >= kBuckets) {
+        if (key == m_current) {
+            AddToSet(tile);
+            return true;
+        }
+        if (key < m_current || key >= kBuckets) {
             PushHeap(static_cast<uint64_t>(key) << 16 | tile);
             return true;
         }
@@ -100,31 +114,22 @@ public:
     // Takes off the first tile; the list must not be empty.
     void Pop(int& x, int& y, uint32_t& key)
     {
-        while (m_heapCount == 0 || (m_heap[0] >> 16) > m_current) {
-            if (m_bucketCount == 0) {
-                m_current = static_cast<uint32_t>(m_heap[0] >> 16);
-                break;
-            }
-            // The next bucket holding tiles, but not past the heap's first key.
-            const uint32_t limit = m_heapCount > 0 ? std::min<uint32_t>(m_heap[0] >> 16, kBuckets - 1) : kBuckets - 1;
-            do
-                ++m_current;
-            while (m_current < limit && m_heads[m_current] == 0);
-            for (int32_t e = m_heads[m_current]; e != 0;) {
-                const int32_t next = m_entries[e].next;
-                PushHeap(static_cast<uint64_t>(m_current) << 16 | m_entries[e].tile);
-                m_entries[e].next = m_free;
-                m_free = e;
-                --m_bucketCount;
-                e = next;
-            }
-            m_heads[m_current] = 0;
+        if (m_heapCount > 0 && (m_heap[0] >> 16) < m_current) {
+            PopHeap(x, y, key);
+            return;
         }
-        std::pop_heap(m_heap, m_heap + m_heapCount, std::greater<uint64_t>());
-        const uint64_t entry = m_heap[--m_heapCount];
-        x = static_cast<int>(entry & 0xFF);
-        y = static_cast<int>((entry >> 8) & 0xFF);
-        key = static_cast<uint32_t>(entry >> 16);
+        if (m_setCount == 0)
+            NextKey();
+        const int i = __builtin_ctz(m_top);
+        const int j = i * 64 + __builtin_ctzll(m_mid[i]);
+        const int b = __builtin_ctzll(m_bits[j]);
+        if ((m_bits[j] &= m_bits[j] - 1) == 0 && (m_mid[i] &= m_mid[i] - 1) == 0)
+            m_top &= m_top - 1;
+        --m_setCount;
+        const int tile = j * 64 + b;
+        x = tile & 0xFF;
+        y = tile >> 8;
+        key = m_current;
     }
     void Pop(int& x, int& y, int& key)
     {
@@ -136,10 +141,55 @@ public:
 private:
     // Keys below this have buckets; higher ones (costs far above any the game uses) go to the heap.
     static constexpr uint32_t kBuckets = 1u << 17;
+    void AddToSet(uint16_t tile)
+    {
+        const int j = tile >> 6, i = tile >> 12;
+        m_bits[j] |= uint64_t(1) << (tile & 63);
+        m_mid[i] |= uint64_t(1) << (j & 63);
+        m_top |= 1u << i;
+        ++m_setCount;
+    }
+    // Moves the tiles of the next key (the next bucket holding tiles, or the heap's first key past
+    // the buckets) into the empty set.
+    void NextKey()
+    {
+        if (m_bucketCount > 0) {
+            do
+                ++m_current;
+            while (m_heads[m_current] == 0);
+            for (int32_t e = m_heads[m_current]; e != 0;) {
+                const int32_t next = m_entries[e].next;
+                AddToSet(m_entries[e].tile);
+                m_entries[e].next = m_free;
+                m_free = e;
+                --m_bucketCount;
+                e = next;
+            }
+            m_heads[m_current] = 0;
+            return;
+        }
+        if (m_heapCount == 0)
+            return;
+        m_current = static_cast<uint32_t>(m_heap[0] >> 16);
+        while (m_heapCount > 0 && (m_heap[0] >> 16) == m_current) {
+            int x, y;
+            uint32_t key;
+            PopHeap(x, y, key);
+            AddToSet(static_cast<uint16_t>(y << 8 | x));
+        }
+    }
     void PushHeap(uint64_t entry)
     {
         m_heap[m_heapCount++] = entry;
         std::push_heap(m_heap, m_heap + m_heapCount, std::greater<uint64_t>());
+    }
+    void PopHeap(int& x, int& y, uint32_t& key)
+    {
+        std::pop_heap(m_heap, m_heap + m_heapCount, std::greater<uint64_t>());
+        const uint64_t entry = m_heap[--m_heapCount];
+        x = static_cast<int>(entry & 0xFF);
+        y = static_cast<int>((entry >> 8) & 0xFF);
+        key = static_cast<uint32_t>(entry >> 16);
     }
     struct SEntry {
         int32_t next; // 0 ends a chain
@@ -151,6 +201,12 @@ private:
     SEntry m_entries[kTileHeapCapacity + 1];
     int32_t m_heads[kBuckets] = {};
     int m_bucketCount = 0;
+    // The tiles of the current key: bit t of m_bits for tile t, bit j of m_mid[j / 64] when word j
+    // holds one, bit i of m_top when m_mid[i] does.
+    uint64_t m_bits[1024] = {};
+    uint64_t m_mid[16] = {};
+    uint32_t m_top = 0;
+    int m_setCount = 0;
     uint32_t m_current = 0; // no bucket at or below it holds a tile
     uint32_t m_highest = 0; // no bucket above it holds a tile
     int32_t m_used = 1;
@@ -163,3 +219,7 @@ CTileQueue& TileQueue();
 // Labels the boxes of A, B (may be none) and C (may be none) as one search window (see above).
 // Returns C's region key, or -1 when C is none.
 int PrepareSearchWindow(const CPathRegion* a, const CPathRegion* b, const CPathRegion* c);
+// Blocks the tiles of the prepared window inside the box of the regions (count of them, at most
+// three) whose ids on the layer and plane belong to none of them, each region matched within its
+// own sector: a search of the window then enters only the regions' tiles.
+void ConfineSearchWindow(const CPathRegion* const* regions, int count, int layer, int plane);

@@ -194,7 +194,8 @@ namespace {
 // The link measure on one layer (see MeasureRegionLink). The layer and the directions are
 // constants here: a full rebuild spends most of its time in this loop. With occupancy costs
 // (kOccupied) a tile also costs what its occupant costs to pass, but the tile the measure ends on
-// (see MeasureOccupiedWay).
+// (see MeasureOccupiedWay), and the window is confined to the two regions before (the labels
+// block every other tile); without, each tile entered is looked up among the two regions.
 template <int kLayer, bool kOccupied>
 uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uint8_t idA, uint8_t idB,
                                   const uint16_t* occupancyCosts, uint32_t limit)
@@ -210,7 +211,7 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
     uint16_t* labels = Labels();
     const STileRect window = SearchWindow();
     const int goal = TileIndex(ax, ay);
-    // The tiles of the two regions: each id inside its own sector.
+    // The tiles of the two regions (without occupancy costs): each id inside its own sector.
     const int sectorA = (ay >> 4) << 4 | ax >> 4, sectorB = (by >> 4) << 4 | bx >> 4;
     CTileQueue& open = TileQueue();
     open.Clear();
@@ -252,10 +253,13 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
             }
             if (label == kLabelBlocked || (label != kLabelUnvisited && label <= next))
                 return true;
-            const uint8_t id = ids[n];
-            const int sector = (ny >> 4) << 4 | nx >> 4;
-            const bool allowed = (id == idA && sector == sectorA) || (id == idB && sector == sectorB);
-            if (!allowed || !IsMoveOpenBetween<D, kLayer>(here, word))
+            if constexpr (!kOccupied) {
+                const uint8_t id = ids[n];
+                const int sector = (ny >> 4) << 4 | nx >> 4;
+                if ((id != idA || sector != sectorA) && (id != idB || sector != sectorB))
+                    return true;
+            }
+            if (!IsMoveOpenBetween<D, kLayer>(here, word))
                 return true;
             labels[n] = static_cast<uint16_t>(next);
             return open.Push(nx, ny, next + bound(nx, ny));
@@ -293,6 +297,8 @@ uint16_t MeasureOccupiedWay(const CPathRegion* from, int fromX, int fromY, const
         return way == 0 ? 0 : static_cast<uint16_t>(way + end);
     }
     PrepareSearchWindow(to, from, nullptr);
+    const CPathRegion* const regions[2] = {to, from};
+    ConfineSearchWindow(regions, 2, layer, plane);
     if (layer == 0)
         return MeasureRegionLinkOnLayer<0, true>(toX, toY, fromX, fromY, plane, to->id, from->id, occupancyCosts,
                                                  limit);

@@ -66,6 +66,14 @@ public:
         return nullptr;
     }
 
+    // The region likely taken off next (the first of the chain of the least estimate), or none:
+    // the search starts the loads of its neighbours while it works on the one taken off.
+    const CPathRegion* PeekCheapest() const
+    {
+        const int32_t e = m_count > 0 ? m_heads[m_cursor] : 0;
+        return e != 0 ? m_entries[e].region : nullptr;
+    }
+
 private:
     struct SEntry {
         CPathRegion* region;

@@ -61,31 +61,10 @@ STileRect PlanBox(const CPathRegionArray& path, int n)
 // them would leave the mover off its plan, and the plan from there may lead straight back.
 void ConfinePlanWindow(const CPathRegionArray& path, int n, int layer, int plane)
 {
-    STileRect box = PlanBox(path, n);
-    const STileRect& window = SearchWindow();
-    box = {std::max(box.left, window.left), std::max(box.top, window.top), std::min(box.right, window.right),
-           std::min(box.bottom, window.bottom)};
-    // Sector by sector: the planned ids of the sector (none: 0x100, which no id byte matches),
-    // compared along each row of the sector's part of the box.
-    for (int sy = box.top >> 4; sy << 4 < box.bottom; ++sy) {
-        for (int sx = box.left >> 4; sx << 4 < box.right; ++sx) {
-            uint32_t ids[3] = {0x100, 0x100, 0x100};
-            for (int k = 0; k <= n; ++k)
-                if (path[k]->SectorX() == sx && path[k]->SectorY() == sy)
-                    ids[k] = path[k]->id;
-            const int x0 = std::max(box.left, sx << 4), x1 = std::min(box.right, (sx + 1) << 4);
-            const int y0 = std::max(box.top, sy << 4), y1 = std::min(box.bottom, (sy + 1) << 4);
-            for (int y = y0; y < y1; ++y) {
-                const uint8_t* row = &RegionId(0, y, layer, plane);
-                uint16_t* labels = &Label(0, y);
-                for (int x = x0; x < x1; ++x) {
-                    const uint32_t id = row[x];
-                    if (id != ids[0] && id != ids[1] && id != ids[2])
-                        labels[x] = kLabelBlocked;
-                }
-            }
-        }
-    }
+    const CPathRegion* planned[3] = {};
+    for (int k = 0; k <= n; ++k)
+        planned[k] = path[k];
+    ConfineSearchWindow(planned, n + 1, layer, plane);
 }
 
 // Shared plans. A new plan of BuildRoute that reached its goal's region is kept (the last
@@ -283,16 +262,19 @@ bool RouteMeetsOccupants(int x, int y, int layer, const uint16_t occupancyCosts[
     const uint32_t dearest = DearestOccupancyCost(occupancyCosts);
     if (dearest == 0xFFFF || dearest == 0)
         return false;
-    uint16_t label = Label(x, y);
+    const uint16_t* labels = Labels();
+    const STileRect window = SearchWindow();
+    uint16_t label = labels[TileIndex(x, y)];
     for (int steps = 0; label != 0 && steps < 4 * kSectorSize * kSectorsPerSide; ++steps) {
         const bool anyEdge = LayerField(x, y, layer) == kFieldPassage;
         int best = -1;
         uint16_t bestLabel = label;
         for (int d = 0; d < 8; ++d) {
             const int nx = x + kDirX[d], ny = y + kDirY[d];
-            if (InSearchWindow(nx, ny) && (anyEdge || IsMoveOpen(x, y, layer, d)) && Label(nx, ny) < bestLabel) {
+            if (window.Contains(nx, ny) && labels[TileIndex(nx, ny)] < bestLabel &&
+                (anyEdge || IsMoveOpen(x, y, layer, d))) {
                 best = d;
-                bestLabel = Label(nx, ny);
+                bestLabel = labels[TileIndex(nx, ny)];
             }
         }
         if (best < 0)
@@ -606,7 +588,9 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
     const int plane = PlaneOfClass(movementClass);
     int k = 1;
     bool changed = false;
-    uint16_t label = Label(x, y);
+    const uint16_t* labels = Labels();
+    const STileRect window = SearchWindow();
+    uint16_t label = labels[TileIndex(x, y)];
     while (route.Count() < SRouteWord::kMaxMoves) {
         // The search may have entered a passage tile through a closed edge; the way back out of
         // it is taken the same way.
@@ -616,12 +600,11 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
         for (int d = 0; d < 8; ++d) {
             const int nx = x + kDirX[d];
             const int ny = y + kDirY[d];
-            if (!InSearchWindow(nx, ny) || (!anyEdge && !IsMoveOpen(x, y, layer, d)))
+            if (!window.Contains(nx, ny) || labels[TileIndex(nx, ny)] >= bestLabel ||
+                (!anyEdge && !IsMoveOpen(x, y, layer, d)))
                 continue;
-            if (Label(nx, ny) < bestLabel) {
-                best = d;
-                bestLabel = Label(nx, ny);
-            }
+            best = d;
+            bestLabel = labels[TileIndex(nx, ny)];
         }
         if (best < 0)
             break; // no lower neighbour: the mover asks again later

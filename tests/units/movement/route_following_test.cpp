@@ -148,11 +148,21 @@ TEST_F(RouteFollowing, BlockedNextTileIsSearchedAround)
     CUnit* unit = Place(10, 10, 64);
     Target(unit, 30, 10);
     ASSERT_EQ(unit->FollowRoute(10, 10, 0, 0), 1);
-    // A unit stopped on the tile before this one stepped.
+    // A unit stopped on the tile before this one stepped: the tile beyond it is as near through
+    // either diagonal, so the unit steps round without a search.
     unit->ClearFlagBits(UnitFlag::StepCommitted);
     SetMark(11, 10, TileMark::Idle);
-    const int32_t d = unit->FollowRoute(10, 10, 0, 0);
+    int32_t d = unit->FollowRoute(10, 10, 0, 0);
     ASSERT_TRUE(d == 5 || d == 6) << d;
+    EXPECT_EQ(Mark(10 + TileDirection(d).dx, 10 + TileDirection(d).dy), TileMark::Entering);
+    EXPECT_EQ(RouteLimiter().GetTickCount(), 1);
+    // With both diagonals held as well it searches around them.
+    unit->ClearFlagBits(UnitFlag::StepCommitted);
+    unit->Motion().routeSteps = 1 | 1 << 3 | uint64_t(2) << RouteSteps::CountShift;
+    SetMark(11, 9, TileMark::Idle);
+    SetMark(11, 11, TileMark::Idle);
+    d = unit->FollowRoute(10, 10, 0, 0);
+    ASSERT_TRUE(d >= 0 && d < 8) << d;
     EXPECT_EQ(Mark(10 + TileDirection(d).dx, 10 + TileDirection(d).dy), TileMark::Entering);
     EXPECT_EQ(RouteLimiter().GetTickCount(), 2);
 }
@@ -382,6 +392,65 @@ TEST_F(RouteFollowing, ATileHeldInPassingIsLookedAtAgainNextTickForAWhile)
     SetMark(11, 10, 0);
     ResetMoveLimiters();
     EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), 1);
+}
+
+TEST_F(RouteFollowing, AHeldFirstTileIsSteppedRoundThroughAFreeNeighbourOfTheNextTile)
+{
+    // A unit facing east with a route (queued by hand after a real search, so that it has its
+    // regions) whose first tile is held; the route limiter allows no search, so a unit that does
+    // not step round waits for its turn. Tiles are given from the unit's own.
+    struct SCase {
+        const char* what;
+        std::vector<int> queue;
+        std::vector<std::pair<int, int>> held; // marked as being entered, nobody on them yet
+        std::vector<std::pair<int, int>> rock;
+        int32_t result; // the step taken, or the wait
+        int second;     // the next queued step after it
+        int count;      // steps queued after the decision
+    };
+    const SCase cases[] = {
+        {"forward: south-east held, east leads to the same tile", {6, 1, 1, 1}, {{1, 1}}, {}, 1, 6, 4},
+        // A fresh route round a crowd that points backwards (south-west for a target in the east)
+        // into a held tile: the free way with the least turn, not a turn round.
+        {"backwards: south-west held, south-east reaches its next tile", {7, 6, 1, 1}, {{-1, 1}}, {}, 6, 7, 4},
+        {"the next tile itself is a neighbour", {2, 5, 1}, {{0, 1}}, {}, 1, 1, 2},
+        {"no free way round", {6, 1, 1}, {{1, 1}, {1, 0}}, {}, RouteResult::SearchesExhausted, 0, 0},
+        {"the way round is rock", {6, 1, 1}, {{1, 1}}, {{1, 0}}, RouteResult::SearchesExhausted, 0, 0},
+    };
+    int y0 = 6;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int x0 = 10;
+        y0 += 8;
+        for (const auto& [dx, dy] : c.rock)
+            Open({x0 + dx, y0 + dy, x0 + dx + 1, y0 + dy + 1}, TileWord::kClassBlocked);
+        ResetMoveLimiters();
+        CUnit* unit = Place(x0, y0, 64);
+        Target(unit, 40, y0);
+        const int32_t first = unit->FollowRoute(x0, y0, 0, 0);
+        ASSERT_TRUE(first >= 0 && first < 8) << first;
+        unit->ClearFlagBits(UnitFlag::StepCommitted);
+        SetMark(x0 + TileDirection(first).dx, y0 + TileDirection(first).dy, 0);
+        uint64_t queue = uint64_t(c.queue.size()) << RouteSteps::CountShift | RouteSteps::Complete;
+        for (size_t i = 0; i < c.queue.size(); ++i)
+            queue |= uint64_t(c.queue[i]) << (3 * i);
+        unit->Motion().routeSteps = queue;
+        for (const auto& [dx, dy] : c.held)
+            SetMark(x0 + dx, y0 + dy, TileMark::Entering);
+        while (RouteLimiter().Request()) {
+        }
+        while (SharedRouteLimiter().Request()) {
+        }
+        const int32_t result = unit->FollowRoute(x0, y0, 0, 0);
+        EXPECT_EQ(result, c.result);
+        if (result >= 0 && result < 8) {
+            EXPECT_EQ(Mark(x0 + TileDirection(result).dx, y0 + TileDirection(result).dy), TileMark::Entering);
+            EXPECT_TRUE(unit->HasFlags(UnitFlag::StepCommitted));
+            EXPECT_EQ(RouteSteps::Direction(unit->Motion().routeSteps, 1), c.second);
+            EXPECT_EQ(RouteSteps::Count(unit->Motion().routeSteps), c.count);
+            EXPECT_NE(unit->Motion().routeSteps & RouteSteps::Complete, 0u) << "the route still reaches the target";
+        }
+    }
 }
 
 TEST_F(RouteFollowing, AUnitThatStopsShortEndsItsMoveAndStands)

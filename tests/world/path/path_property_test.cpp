@@ -488,7 +488,7 @@ TEST_P(GeneratedMaps, LinksJoinExactlyTheRegionsThatTouch)
 // One search from a tile prices every way out of its region: each costs what the least way from
 // the tile through its region and then the neighbour's alone costs (a plain Dijkstra over those
 // tiles), with every occupant on it counted but the end tile's, and none costs more than its limit.
-TEST_P(GeneratedMaps, WaysOutCostTheLeastWayThroughTheirTwoRegions)
+TEST_P(GeneratedMaps, WaysOutAndWaysBetweenTwoRegionsCostTheLeastWayThroughThem)
 {
     const auto kind = static_cast<pathmaps::EPathMap>(GetParam());
     world->rect = {16, 32, 112, 112};
@@ -504,8 +504,10 @@ TEST_P(GeneratedMaps, WaysOutCostTheLeastWayThroughTheirTwoRegions)
     auto inRegion = [](int x, int y, const CPathRegion* r) {
         return (x >> 4) == r->SectorX() && (y >> 4) == r->SectorY() && Path::RegionId(x, y, 0, r->Plane()) == r->id;
     };
-    // The least way from (sx, sy) in s to the end tile in q that never comes back into s; 0: none.
-    auto reference = [&](const CPathRegion* s, int sx, int sy, const CPathRegion* q, int ex, int ey) -> uint32_t {
+    // The least way from (sx, sy) in s to the end tile in q that keeps to the two regions and, but
+    // with `mayComeBack`, never comes back into s; 0: none.
+    auto reference = [&](const CPathRegion* s, int sx, int sy, const CPathRegion* q, int ex, int ey,
+                         bool mayComeBack) -> uint32_t {
         std::vector<int64_t> dist(kPlaneTiles, -1);
         using Entry = std::pair<int64_t, int>;
         std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
@@ -522,7 +524,8 @@ TEST_P(GeneratedMaps, WaysOutCostTheLeastWayThroughTheirTwoRegions)
             for (int dir = 0; dir < 8; ++dir) {
                 const int nx = x + Path::kDirX[dir], ny = y + Path::kDirY[dir];
                 const bool intoQ = inRegion(nx, ny, q);
-                if (!Path::IsMoveOpen(x, y, 0, dir) || !(intoQ || (inRegion(nx, ny, s) && inRegion(x, y, s))))
+                const bool intoS = inRegion(nx, ny, s) && (mayComeBack || inRegion(x, y, s));
+                if (!Path::IsMoveOpen(x, y, 0, dir) || !(intoQ || intoS))
                     continue;
                 const uint32_t occupant = costs[Path::LayerField(nx, ny, 0)];
                 const bool end = nx == ex && ny == ey;
@@ -552,11 +555,16 @@ TEST_P(GeneratedMaps, WaysOutCostTheLeastWayThroughTheirTwoRegions)
             const CPathRegion* q = s->LinkAt(i);
             int ex = q->x, ey = q->y;
             FindCheapTileNear(ex, ey, q, costs);
-            least[count] = reference(s, sx, sy, q, ex, ey);
+            least[count] = reference(s, sx, sy, q, ex, ey, false);
             // Every other way gets a limit it can be measured within, every third one just below
             // its cost.
             const uint32_t limit = least[count] != 0 && count % 3 == 2 ? least[count] - 1 : Path::kLabelBlocked - 1;
             ways[count++] = {q, ex, ey, limit};
+            // The measure of one way between the two regions may come back into s.
+            const uint32_t way = reference(s, sx, sy, q, ex, ey, true);
+            const uint32_t wayLimit = way != 0 && count % 3 == 1 ? way - 1 : Path::kLabelBlocked - 1;
+            ASSERT_EQ(MeasureOccupiedWay(s, sx, sy, q, ex, ey, costs, false, wayLimit), way <= wayLimit ? way : 0)
+                << "from " << sx << "," << sy << " to " << ex << "," << ey;
         }
         uint16_t measured[kMaxWaysOut];
         MeasureOccupiedWaysOut(s, sx, sy, ways, count, costs, measured);
