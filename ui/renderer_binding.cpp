@@ -72,7 +72,8 @@ CTexture* UpdateDeviceTexture(CToolkitTexture& texture)
         // The toolkit's pixels are ARGB; the renderer's keep red in the low byte.
         for (size_t p = 0; p < n && pixels != nullptr; ++p)
             pixels[p] = SwapRedBlue(image.pixels[p]);
-        surface->Unload();
+        // The device copy keeps its place and takes the new pixels at the next bind.
+        surface->Renew();
         uploaded[static_cast<size_t>(i)] = image.changes;
     }
     return device;

@@ -391,7 +391,7 @@ int32_t CloseOpenGL(int32_t restoreWindow)
     SOpenGLState& state = OpenGL();
     RenderState().rendererOpen = 0;
     state.open = false;
-    DropOpenGLRects();
+    DropOpenGLDraws();
     ResetDepthRange();
     ReleaseContexts();
     ClearSlots();

@@ -2,8 +2,8 @@
 // two screen rectangles (flipped: the table gives them with y downwards), the mesh faces of the
 // transformed-vertex buffer with their hit test, the sorted triangle queue and its flush, texture
 // images, the blend, depth, fog, filter and dither switches, gamma and the read-back of the
-// screen. Screen triangles and rectangles are drawn in immediate mode; mesh faces and the queue
-// are gathered into the draw buffer and drawn from client arrays, one draw per texture.
+// screen. Screen triangles, rectangles, mesh faces and the queue's runs go into the draw batch
+// (opengl_draw_batch.cpp), which sends them from client arrays, one draw per run of one state.
 
 #include "render/opengl/opengl_renderer.h"
 
@@ -43,7 +43,7 @@ inline bool InsideBox(const SScreenPoint& p)
     return p.x >= -2000.0f && p.x <= 2000.0f && p.y >= -2000.0f && p.y <= 2000.0f && p.z >= 0.0f && p.z <= 1.0f;
 }
 
-// rgba: four colour components are sent, else three.
+// rgba: the colours' four components are drawn, else three (alpha 1).
 void ScreenTriangle(const SCorner (&c)[3], bool culled, bool rgba)
 {
     SRenderState& rs = RenderState();
@@ -54,18 +54,22 @@ void ScreenTriangle(const SCorner (&c)[3], bool culled, bool rgba)
         if (!InsideBox(*corner.p))
             return;
     ++rs.trianglesDrawn;
-    const SOpenGLEntryPoints& g = GL();
-    g.glBegin(kGlTriangles);
-    for (const SCorner& corner : c) {
-        if (rgba)
-            g.glColor4f(corner.red, corner.green, corner.blue, corner.alpha);
-        else
-            g.glColor3f(corner.red, corner.green, corner.blue);
-        g.glFogCoordfEXT(corner.fog);
-        g.glTexCoord2f(corner.u, corner.v);
-        g.glVertex3f(corner.p->x, corner.p->y, OpenGLDepth(corner.p->z));
+    SGLVertex corners[3];
+    for (int k = 0; k < 3; ++k) {
+        const SCorner& corner = c[k];
+        corners[k] = {corner.p->x,
+                      corner.p->y,
+                      OpenGLDepth(corner.p->z),
+                      corner.red,
+                      corner.green,
+                      corner.blue,
+                      rgba ? corner.alpha : 1.0f,
+                      corner.fog,
+                      corner.u,
+                      corner.v,
+                      {0, 0, 0}};
     }
-    g.glEnd();
+    QueueOpenGLTriangles(corners, 3, rgba);
 }
 
 SCorner Corner3(const SScreenPoint* p, const SColor3* c, float u, float v, float fog)
@@ -134,7 +138,7 @@ void DrawTriangleSpecular(const SScreenPoint* p0, const SColor4* c0, const SColo
 
 // One fan of four corners (right top, left top, left bottom, right bottom) at the depth as given,
 // each its colour; the rows flipped into the window's upward rows. It is queued
-// (opengl_screen_rects.cpp) and drawn with the next call that is not a rectangle or a state.
+// (opengl_draw_batch.cpp) and drawn with the next call that is not a draw or a state.
 void Rectangle(float left, float right, float top, float bottom, float uLeft, float uRight, float vTop, float vBottom,
                const SColor4 (&colours)[4], float depth)
 {
@@ -145,7 +149,7 @@ void Rectangle(float left, float right, float top, float bottom, float uLeft, fl
     rs.trianglesDrawn += 2;
     const float xs[4] = {right, left, left, right}, ys[4] = {flippedTop, flippedTop, flippedBottom, flippedBottom};
     const float us[4] = {uRight, uLeft, uLeft, uRight}, vs[4] = {vTop, vTop, vBottom, vBottom};
-    QueueOpenGLRect(xs, ys, us, vs, colours, depth, left, right, top, bottom);
+    QueueOpenGLRect(xs, ys, us, vs, colours, depth);
 }
 
 inline SColor4 Unpacked(uint32_t colour)
@@ -181,21 +185,11 @@ void DrawScreenRectLit(float left, float right, float top, float bottom, float u
     Rectangle(left, right, top, bottom, uLeft, uRight, vTop, vBottom, colours, depth);
 }
 
-// Draws count vertices (whole triangles) from client arrays in one call. alpha: the colours'
+// Queues count vertices (whole triangles) to be drawn from client arrays. alpha: the colours'
 // four components are drawn, else three (alpha 1), as glColor3f would give them.
 void DrawVertexArray(const SGLVertex* vertices, size_t count, bool alpha)
 {
-    if (count == 0)
-        return;
-    const SOpenGLEntryPoints& g = GL();
-    const auto* base = reinterpret_cast<const char*>(vertices);
-    constexpr GLsizei stride = sizeof(SGLVertex);
-    g.glColorPointer(alpha ? 4 : 3, kGlFloat, stride, base + offsetof(SGLVertex, red));
-    g.glVertexPointer(3, kGlFloat, stride, base);
-    g.glTexCoordPointer(2, kGlFloat, stride, base + offsetof(SGLVertex, u));
-    if (OpenGL().fogCoordinates != 0)
-        g.glFogCoordPointerEXT(kGlFloat, stride, base + offsetof(SGLVertex, fog));
-    g.glDrawArrays(kGlTriangles, 0, static_cast<GLsizei>(count));
+    QueueOpenGLTriangles(vertices, count, alpha);
 }
 
 // The draw buffer holding at least count vertices.
@@ -208,7 +202,7 @@ SGLVertex* DrawBuffer(size_t count)
 }
 
 // The queue's triangles in key order, each run of one texture and frame in one draw, with the
-// corners in the order 0, 2, 1.
+// corners in the order 0, 2, 1. The first flush of a frame sends the frame so far to the driver.
 int32_t FlushTriangleQueue()
 {
     CTriangleQueueKeys& keys = TriangleQueueKeys();
@@ -238,6 +232,13 @@ int32_t FlushTriangleQueue()
         run[inRun++] = v[1];
     }
     DrawVertexArray(run, inRun, false);
+    // The first queue of a frame ends the view's world: it is sent to the driver now, so that the
+    // software rasteriser draws it while the interface is built.
+    SOpenGLState& state = OpenGL();
+    if (state.sentFrame != RenderState().frameNumber) {
+        state.sentFrame = RenderState().frameNumber;
+        GL().glFlush();
+    }
     return count;
 }
 
@@ -368,17 +369,42 @@ void SetGamma(float red, float green, float blue)
 
 bool AlphaImage(const CTextureSurface* surface) { return (surface->flags & (0x10 | 0x20 | 0x40)) != 0; }
 
-void ApplyFilters()
+void ApplyFilters(const SOpenGLEntryPoints& g)
 {
     const GLint filter = GraphicsVariables().smoothTextures != 0 ? kGlLinear : kGlNearest;
-    GL().glTexParameteri(kGlTexture2D, kGlTextureMinFilter, filter);
-    GL().glTexParameteri(kGlTexture2D, kGlTextureMagFilter, filter);
+    g.glTexParameteri(kGlTexture2D, kGlTextureMinFilter, filter);
+    g.glTexParameteri(kGlTexture2D, kGlTextureMagFilter, filter);
+}
+
+// The entry points for changing or freeing a texture (0: a texture made anew). While draws wait
+// that do not use it, they may stay queued: the change reaches no pixel they draw. Otherwise
+// they are sent first.
+const SOpenGLEntryPoints& ForTexture(GLuint texture)
+{
+    if (QueuedDrawState() != nullptr && (texture == 0 || !QueueUsesTexture(texture)))
+        return OpenGLEntryPoints();
+    return GL();
+}
+
+// After a texture was changed with draws waiting, the driver's binding and texturing are put
+// back to those the queued draws start from.
+void RestoreQueuedBinding(const SOpenGLEntryPoints& g)
+{
+    const SGLDrawState* queued = QueuedDrawState();
+    if (queued == nullptr)
+        return;
+    const SGLDrawState& drawn = OpenGL().batch.drawn;
+    g.glBindTexture(kGlTexture2D, drawn.texture);
+    if (drawn.texturing)
+        g.glEnable(kGlTexture2D);
+    else
+        g.glDisable(kGlTexture2D);
 }
 
 int32_t BindSurface(CTextureSurface* surface)
 {
     const GLint wrap = OpenGL().textureWrap != 0 ? kGlRepeat : kGlClamp;
-    if (SGLRectState* queued = QueuedRectState()) {
+    if (SGLDrawState* queued = QueuedDrawState()) {
         const GLint filter = GraphicsVariables().smoothTextures != 0 ? kGlLinear : kGlNearest;
         queued->texturing = true;
         queued->texture = static_cast<GLuint>(surface->rendererWord);
@@ -396,7 +422,7 @@ int32_t BindSurface(CTextureSurface* surface)
     const SOpenGLEntryPoints& g = GL();
     g.glEnable(kGlTexture2D);
     g.glBindTexture(kGlTexture2D, static_cast<GLuint>(surface->rendererWord));
-    ApplyFilters();
+    ApplyFilters(g);
     g.glTexEnvi(kGlTextureEnv, kGlTextureEnvMode, kGlModulate);
     OpenGL().blend = AlphaImage(surface);
     if (AlphaImage(surface)) {
@@ -413,7 +439,9 @@ int32_t BindSurface(CTextureSurface* surface)
 int32_t UploadSurface(CTextureSurface* surface)
 {
     SOpenGLState& state = OpenGL();
-    const SOpenGLEntryPoints& g = GL();
+    // An image without a name of its own and nothing asked anew goes into the bound texture.
+    const bool named = surface->rendererWord != 0 || surface->uploadedDetail < surface->requestedDetail;
+    const SOpenGLEntryPoints& g = named ? ForTexture(static_cast<GLuint>(surface->rendererWord)) : GL();
     int32_t w = surface->width, h = surface->height, levels = surface->levelCount;
     const uint32_t* pixels = surface->Pixels();
     int64_t at = 0;
@@ -467,11 +495,12 @@ int32_t UploadSurface(CTextureSurface* surface)
     // The levels uploaded are the whole chain, so that mipmapped filtering finds it complete.
     if (uploaded > 0)
         g.glTexParameteri(kGlTexture2D, kGlTextureMaxLevel, uploaded - 1);
-    ApplyFilters();
+    ApplyFilters(g);
     g.glTexParameteri(kGlTexture2D, kGlTextureWrapS, kGlRepeat);
     g.glTexParameteri(kGlTexture2D, kGlTextureWrapT, kGlRepeat);
     if (surface->rendererWord != 0)
         g.glBindTexture(kGlTexture2D, 0);
+    RestoreQueuedBinding(g);
     surface->uploadedDetail = surface->requestedDetail;
     return surface->rendererWord != 0 ? 1 : 0;
 }
@@ -480,14 +509,14 @@ void FreeSurface(CTextureSurface* surface)
 {
     const GLuint name = static_cast<GLuint>(surface->rendererWord);
     if (name != 0)
-        GL().glDeleteTextures(1, &name);
+        ForTexture(name).glDeleteTextures(1, &name);
     surface->uploadedDetail = 0;
     surface->rendererWord = 0;
 }
 
 void EnableTexturing(int32_t on)
 {
-    if (SGLRectState* queued = QueuedRectState()) {
+    if (SGLDrawState* queued = QueuedDrawState()) {
         queued->texturing = on != 0;
         return;
     }
@@ -500,7 +529,7 @@ void EnableTexturing(int32_t on)
 void SetBlendOff()
 {
     OpenGL().blend = false;
-    if (SGLRectState* queued = QueuedRectState()) {
+    if (SGLDrawState* queued = QueuedDrawState()) {
         queued->blend = false;
         return;
     }
@@ -509,7 +538,7 @@ void SetBlendOff()
 void SetBlendAdditive()
 {
     OpenGL().blend = true;
-    if (SGLRectState* queued = QueuedRectState()) {
+    if (SGLDrawState* queued = QueuedDrawState()) {
         queued->blend = true;
         queued->blendSource = queued->blendDestination = kGlOne;
         return;
@@ -520,7 +549,7 @@ void SetBlendAdditive()
 void SetBlendAlpha()
 {
     OpenGL().blend = true;
-    if (SGLRectState* queued = QueuedRectState()) {
+    if (SGLDrawState* queued = QueuedDrawState()) {
         queued->blend = true;
         queued->envMode = kGlModulate;
         queued->blendSource = kGlSrcAlpha;
@@ -534,7 +563,7 @@ void SetBlendAlpha()
 void SetDepthWrite(int32_t on)
 {
     OpenGL().depthWrite = on != 0;
-    if (SGLRectState* queued = QueuedRectState()) {
+    if (SGLDrawState* queued = QueuedDrawState()) {
         queued->depthWrite = on != 0;
         return;
     }
@@ -543,7 +572,7 @@ void SetDepthWrite(int32_t on)
 void SetDepthTest(int32_t on)
 {
     OpenGL().depthTest = on != 0;
-    if (SGLRectState* queued = QueuedRectState()) {
+    if (SGLDrawState* queued = QueuedDrawState()) {
         queued->depthFunc = on != 0 ? kGlLequal : kGlAlways;
         return;
     }
@@ -552,7 +581,7 @@ void SetDepthTest(int32_t on)
 void SetTextureFilter(int32_t smooth, int32_t mipmap)
 {
     const GLint minification = smooth == 0 ? kGlNearest : (mipmap != 0 ? kGlNearestMipmapLinear : kGlLinear);
-    if (SGLRectState* queued = QueuedRectState()) {
+    if (SGLDrawState* queued = QueuedDrawState()) {
         queued->minFilter = minification;
         queued->magFilter = smooth != 0 ? kGlLinear : kGlNearest;
         return;
@@ -562,7 +591,7 @@ void SetTextureFilter(int32_t smooth, int32_t mipmap)
 }
 void SetDither(int32_t on)
 {
-    if (SGLRectState* queued = QueuedRectState()) {
+    if (SGLDrawState* queued = QueuedDrawState()) {
         queued->dither = on != 0;
         return;
     }
@@ -605,6 +634,10 @@ void OpenGLSetTextureWrap(int32_t repeat)
 {
     OpenGL().textureWrap = repeat != 0 ? 1 : 0;
     const GLint wrap = repeat != 0 ? kGlRepeat : kGlClamp;
+    if (SGLDrawState* queued = QueuedDrawState()) {
+        queued->wrapS = queued->wrapT = wrap;
+        return;
+    }
     GL().glTexParameteri(kGlTexture2D, kGlTextureWrapS, wrap);
     GL().glTexParameteri(kGlTexture2D, kGlTextureWrapT, wrap);
 }

@@ -56,8 +56,8 @@ struct SOpenGLEntryPoints {
 #undef TORVANE_WGL_POINTER
 };
 SOpenGLEntryPoints& OpenGLEntryPoints();
-// The entry points for a call of the renderer. Screen rectangles still waiting (opengl_screen_rects)
-// are drawn first, so that every call finds the picture and the state as drawn in order.
+// The entry points for a call of the renderer. Draws still waiting (opengl_draw_batch) are sent
+// first, so that every call finds the picture and the state as drawn in order.
 SOpenGLEntryPoints& GL();
 
 // The number of rows of the core binding table: glGetString, the 336 OpenGL 1.1 functions (with
@@ -104,39 +104,40 @@ struct SGLVertex {
 };
 static_assert(sizeof(SGLVertex) == 52, "the OpenGL vertex is 52 bytes");
 
-// The state a screen rectangle is drawn with: what the rectangle slots and the state slots
-// around them set. The filters and wraps are those of the bound texture.
-struct SGLRectState {
+// The state a queued draw is drawn with: what the drawing slots and the state slots around
+// them set. The filters and wraps are those of the bound texture.
+struct SGLDrawState {
     GLuint texture = 0;
     GLint minFilter = 0, magFilter = 0, wrapS = 0, wrapT = 0;
     GLint envMode = 0;
     GLint blendSource = 0, blendDestination = 0;
     GLint depthFunc = 0;
     bool texturing = false, blend = false, dither = false, depthWrite = false;
-    bool operator==(const SGLRectState&) const = default;
+    bool operator==(const SGLDrawState&) const = default;
 };
 
-// Screen rectangles waiting to be drawn, in runs of one state. A rectangle joins the last run of
-// its state when it overlaps none of the rectangles of the runs after that one, so each pixel
-// still sees its rectangles in the order they came; the state slots only change `current`
-// meanwhile. Any other call of the renderer draws the runs first.
-struct SGLRectBatch {
-    struct SRect {
-        float x[4], y[4], u[4], v[4];
-        SColor4 colour[4];
-        float depth;
-        float left, right, top, bottom; // screen box, y downwards
-        int32_t next;                   // the next rectangle of its run, -1 for the last
+// Draws waiting to be sent to the driver, in runs of one state: whole triangles of screen
+// rectangles, mesh faces, the triangle queue and screen triangles. A draw joins
+// the last run of its state when its screen box overlaps none of the draws of the runs after
+// that one, so each pixel still sees its draws in the order they came; the state slots only
+// change `current` meanwhile. Any other call of the renderer draws the runs first.
+struct SGLDrawBatch {
+    struct SDraw {
+        int32_t first, count;           // its corners in `vertices`, whole triangles
+        float left, right, bottom, top; // window box (y upwards)
+        int32_t next;                   // the next draw of its run, -1 for the last
     };
     struct SRun {
         int32_t state, first, last;
     };
     bool pending = false;
-    SGLRectState drawn;   // the driver's state when the batch began
-    SGLRectState current; // the state as the slots set it since
-    std::vector<SRect> rects;
-    std::vector<SGLRectState> states;
+    SGLDrawState drawn;   // the driver's state when the batch began
+    SGLDrawState current; // the state as the slots set it since
+    std::vector<SGLVertex> vertices;
+    std::vector<SDraw> draws;
+    std::vector<SGLDrawState> states;
     std::vector<SRun> runs;
+    std::vector<SGLVertex> gathered; // one run's consecutive triangles, at the flush
 };
 
 // The renderer's state.
@@ -161,7 +162,8 @@ struct SOpenGLState {
     // The indices of one terrain draw, and the frames of the ground pass in drawing order.
     std::vector<uint16_t> terrainIndices;
     std::vector<uint32_t> groundFrames;
-    SGLRectBatch rects;
+    SGLDrawBatch batch;
+    int32_t sentFrame = -1; // the frame whose world was last sent to the driver
     // Blending, the depth test and depth writes as the slots last set them.
     bool blend = false;
     bool depthTest = true;
@@ -185,14 +187,20 @@ void OpenGLSetTextureWrap(int32_t repeat);
 // the count, 4 to 1024, at least; new records zeroed; 0 frees it; negative leaves it).
 void SizeOpenGLVertices(std::vector<SGLVertex>& array, int32_t count);
 
-// Queues a screen rectangle: a fan of four corners (window coordinates, y upwards) in the state
-// the slots set.
+// Queues a screen rectangle, a fan of four corners (window coordinates, y upwards), as its two
+// triangles in the state the slots set.
 void QueueOpenGLRect(const float (&x)[4], const float (&y)[4], const float (&u)[4], const float (&v)[4],
-                     const SColor4 (&colours)[4], float depth, float left, float right, float top, float bottom);
-// Draws the queued rectangles and leaves the driver in the state the slots set.
-void FlushOpenGLRects();
-// The state the state slots change while rectangles wait, or null when none wait (the slots
-// then call the driver).
-SGLRectState* QueuedRectState();
-// Drops the queued rectangles undrawn (the context goes away).
-void DropOpenGLRects();
+                     const SColor4 (&colours)[4], float depth);
+// Queues count corners (whole triangles, window coordinates) in the state the slots set.
+// fourColours: the colours' alpha is drawn, else alpha 1.
+void QueueOpenGLTriangles(const SGLVertex* vertices, size_t count, bool fourColours);
+// Sends the queued draws and leaves the driver in the state the slots set.
+void FlushOpenGLDraws();
+// The state the state slots change while draws wait, or null when none wait (the slots then call
+// the driver).
+SGLDrawState* QueuedDrawState();
+// Whether a queued draw, or the driver's state the batch began from, uses the texture: changing
+// or freeing it must send the queued draws first.
+bool QueueUsesTexture(GLuint texture);
+// Drops the queued draws unsent (the context goes away).
+void DropOpenGLDraws();

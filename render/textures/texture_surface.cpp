@@ -214,12 +214,15 @@ void CTextureSurface::EnsureUploaded(int32_t detail)
         return table.UploadSurface != nullptr ? table.UploadSurface(this) : 0;
     };
     if (uploadedDetail >= detail && IsUploaded()) {
-        if ((flags & kImageChanging) != 0)
+        if ((flags & kImageChanging) != 0 || renewed) {
+            renewed = false;
             upload();
+        }
         return;
     }
     CUploadedList& uploaded = TextureUploads();
     bool sorted = false;
+    renewed = false;
     for (;;) {
         Unload();
         frameDetail = 0;

@@ -71,6 +71,8 @@ public:
     void EnsureUploaded(int32_t detail);
     // Frees the device copy and leaves the uploaded list; nothing without a copy.
     void Unload();
+    // The pixels changed: a device copy is uploaded again, into itself, at the next bind.
+    void Renew() { renewed = IsUploaded(); }
     bool IsUploaded() const { return uploadedDetail != 0; }
 
     uint32_t* Pixels() { return pixels.get(); }
@@ -96,6 +98,7 @@ public:
     const void* convertContext = nullptr; // not owned
     // Index in the uploaded list while uploaded, else -1.
     int32_t uploadIndex = -1;
+    bool renewed = false; // the device copy waits to be uploaded again
 
 private:
     ~CTextureSurface();

@@ -552,6 +552,85 @@ TEST_F(OpenGLRenderer, ScreenRectanglesKeepTheirOrderWhereTheyOverlapAndEachItsO
     green->Release();
 }
 
+TEST_F(OpenGLRenderer, MeshFacesOfOneStateShareARunUnlessADrawBetweenOverlapsThem)
+{
+    SRendererTable& t = RendererTable();
+    CTextureSurface* red = MakeSurface(16, 16, 1, 0xFF0000FFu);
+    CTextureSurface* green = MakeSurface(16, 16, 1, 0xFF00FF00u);
+    ASSERT_EQ(t.UploadSurface(red), 1);
+    ASSERT_EQ(t.UploadSurface(green), 1);
+    BlackFrame();
+    t.SetDepthTest(1);
+    t.SetDepthWrite(1);
+    // One face of the texture at x, all at one depth: where two overlap, the later one wins.
+    auto face = [&](CTextureSurface* surface, float x) {
+        t.BindSurface(surface);
+        for (int k = 0; k < 3; ++k) {
+            PutVertex(k, k == 1 ? x + 50 : x, k == 2 ? 60.0f : 10.0f, 1);
+            OpenGL().vertices[size_t(k)].green = OpenGL().vertices[size_t(k)].blue = 1;
+        }
+        SFaceList faces;
+        faces.Add(SMeshFace{{0, 1, 2}, 1});
+        t.DrawMeshFaces(nullptr, &faces, 1);
+    };
+    face(red, 10);
+    face(green, 30); // over the first red
+    face(red, 200);  // apart: it joins the first red
+    face(red, 50);   // over the green: it may not
+    ASSERT_TRUE(OpenGL().batch.pending);
+    EXPECT_EQ(OpenGL().batch.runs.size(), 3u) << "red, green, red";
+    const std::vector<uint32_t> row = Read(0, 479 - 15, 255, 479 - 15);
+    struct Case {
+        int x;
+        uint32_t colour; // red in bits 0-7
+    } cases[] = {{15, 0xFF}, {45, 0xFF00}, {65, 0xFF}, {205, 0xFF}};
+    for (const Case& k : cases)
+        EXPECT_EQ(row[size_t(k.x)] & 0xFFFFFF, k.colour) << k.x;
+    t.FreeSurface(red);
+    t.FreeSurface(green);
+    red->Release();
+    green->Release();
+}
+
+TEST_F(OpenGLRenderer, ATextureChangedWhileDrawsWaitReachesOnlyTheDrawsAfterIt)
+{
+    SRendererTable& t = RendererTable();
+    CTextureSurface* red = MakeSurface(16, 16, 1, 0xFF0000FFu);
+    CTextureSurface* blue = MakeSurface(16, 16, 1, 0xFFFF0000u);
+    CTextureSurface* green = MakeSurface(16, 16, 1, 0xFF00FF00u);
+    ASSERT_EQ(t.UploadSurface(red), 1);
+    ASSERT_EQ(t.UploadSurface(blue), 1);
+    BlackFrame();
+    t.EnableTexturing(1);
+    t.BindSurface(red);
+    t.DrawScreenRect(0, 20, 0, 20, 0, 1, 0, 1, 0xFFFFFFFFu, 0.5f);
+    // A texture no waiting draw uses is made, and another freed, without sending them.
+    ASSERT_EQ(t.UploadSurface(green), 1);
+    t.FreeSurface(blue);
+    EXPECT_TRUE(OpenGL().batch.pending);
+    // New pixels for the texture a waiting draw uses: that draw keeps the old ones.
+    for (int i = 0; i < 256; ++i)
+        red->Pixels()[i] = 0xFFFFFFFFu;
+    ASSERT_EQ(t.UploadSurface(red), 1);
+    EXPECT_FALSE(OpenGL().batch.pending);
+    t.BindSurface(green);
+    t.DrawScreenRect(40, 60, 0, 20, 0, 1, 0, 1, 0xFFFFFFFFu, 0.5f);
+    t.BindSurface(red);
+    t.DrawScreenRect(80, 100, 0, 20, 0, 1, 0, 1, 0xFFFFFFFFu, 0.5f);
+    const std::vector<uint32_t> row = Read(0, 10, 99, 10);
+    EXPECT_EQ(row[10] & 0xFFFFFF, 0xFEu) << "red as it was drawn";
+    EXPECT_EQ(row[50] & 0xFFFFFF, 0xFE00u) << "the texture made meanwhile";
+    EXPECT_EQ(row[90] & 0xFFFFFF, 0xFEFEFEu) << "the new pixels";
+    GLint bound = 0;
+    GL().glGetIntegerv(kGlTextureBinding2D, &bound);
+    EXPECT_EQ(bound, GLint(red->rendererWord));
+    t.FreeSurface(red);
+    t.FreeSurface(green);
+    red->Release();
+    blue->Release();
+    green->Release();
+}
+
 TEST_F(OpenGLRenderer, ReserveVerticesSizesBothArraysAndFreesThemWithZero)
 {
     SRendererTable& t = RendererTable();

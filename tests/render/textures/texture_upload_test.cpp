@@ -67,6 +67,21 @@ TEST_F(TextureUploadTest, AnImageIsUploadedOnceAtTheHighestDetailAskedFor)
     t->Bind(0, 4095);
     EXPECT_EQ(probe.uploads, 4);
     EXPECT_EQ(TextureUploads().GetCount(), 1);
+
+    // Renewed pixels are uploaded again at the next bind only, into the copy it has.
+    CTexture* renewed = Make("renewed");
+    renewed->Bind(0, kFullDetail);
+    const int frees = probe.CountCalls("FreeSurface");
+    Image(renewed)->Renew();
+    EXPECT_TRUE(Image(renewed)->IsUploaded());
+    renewed->Bind(0, kFullDetail);
+    renewed->Bind(0, kFullDetail);
+    EXPECT_EQ(probe.uploads, 6);
+    EXPECT_EQ(probe.CountCalls("FreeSurface"), frees);
+    // Without a copy there is nothing to renew: the next bind makes one as always.
+    CTexture* fresh = Make("fresh");
+    Image(fresh)->Renew();
+    EXPECT_FALSE(Image(fresh)->renewed);
 }
 
 TEST_F(TextureUploadTest, FrameAccountingCountsEachImageOncePerFrame)
