@@ -87,6 +87,13 @@ function(torvane_test folder)
   if(TORVANE_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
   endif()
+  # Optimised, GCC 12 sees vector inserts of the test fixtures inlined into batched files and
+  # warns of copies out of bounds that cannot happen (the warnings point into the standard
+  # library's own copy loops); the product code keeps both warnings.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT TORVANE_SANITIZE)
+    target_compile_options(${target} PRIVATE
+      $<$<CONFIG:Release,RelWithDebInfo,MinSizeRel>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+  endif()
   target_include_directories(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} torvane_test_support GTest::gmock GTest::gtest_main)
   target_compile_definitions(${target} PRIVATE
