@@ -188,13 +188,7 @@ SGLDrawBatch& OpenBatch()
 // Draws the corners from client arrays in one call.
 void DrawTriangles(const SOpenGLEntryPoints& g, const SGLVertex* vertices, size_t count)
 {
-    const auto* base = reinterpret_cast<const char*>(vertices);
-    constexpr GLsizei stride = sizeof(SGLVertex);
-    g.glColorPointer(4, kGlFloat, stride, base + offsetof(SGLVertex, red));
-    g.glVertexPointer(3, kGlFloat, stride, base);
-    g.glTexCoordPointer(2, kGlFloat, stride, base + offsetof(SGLVertex, u));
-    if (OpenGL().fogCoordinates != 0)
-        g.glFogCoordPointerEXT(kGlFloat, stride, base + offsetof(SGLVertex, fog));
+    PointOpenGLArraysAt(vertices);
     g.glDrawArrays(kGlTriangles, 0, static_cast<GLsizei>(count));
 }
 
@@ -224,6 +218,18 @@ void DrawRun(const SOpenGLEntryPoints& g, SGLDrawBatch& batch, const SGLDrawBatc
 }
 
 } // namespace
+
+void PointOpenGLArraysAt(const SGLVertex* vertices)
+{
+    const SOpenGLEntryPoints& g = GL();
+    const auto* base = reinterpret_cast<const char*>(vertices);
+    constexpr GLsizei stride = sizeof(SGLVertex);
+    g.glColorPointer(4, kGlFloat, stride, base + offsetof(SGLVertex, red));
+    g.glVertexPointer(3, kGlFloat, stride, base);
+    g.glTexCoordPointer(2, kGlFloat, stride, base + offsetof(SGLVertex, u));
+    if (OpenGL().fogCoordinates != 0)
+        g.glFogCoordPointerEXT(kGlFloat, stride, base + offsetof(SGLVertex, fog));
+}
 
 SOpenGLEntryPoints& GL()
 {

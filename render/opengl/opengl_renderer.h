@@ -186,6 +186,8 @@ void OpenGLSetTextureWrap(int32_t repeat);
 // Sizes a vertex array by the growth rule of the renderer's arrays (exact, then by an eighth of
 // the count, 4 to 1024, at least; new records zeroed; 0 frees it; negative leaves it).
 void SizeOpenGLVertices(std::vector<SGLVertex>& array, int32_t count);
+// Points the driver's colour, position, texture and fog arrays at a run of vertices.
+void PointOpenGLArraysAt(const SGLVertex* vertices);
 
 // Queues a screen rectangle, a fan of four corners (window coordinates, y upwards), as its two
 // triangles in the state the slots set.

@@ -120,14 +120,7 @@ void TakeSlot(STerrainBatches& store, int32_t s, SArrays& arrays)
     block->Convert(inBlock, quads);
     if (arrays.block != block) {
         DrawGathered(arrays);
-        const SOpenGLEntryPoints& g = GL();
-        const auto* base = reinterpret_cast<const char*>(block->Records());
-        constexpr GLsizei stride = sizeof(SGLVertex);
-        g.glColorPointer(4, kGlFloat, stride, base + offsetof(SGLVertex, red));
-        g.glVertexPointer(3, kGlFloat, stride, base);
-        g.glTexCoordPointer(2, kGlFloat, stride, base + offsetof(SGLVertex, u));
-        if (OpenGL().fogCoordinates != 0)
-            g.glFogCoordPointerEXT(kGlFloat, stride, base + offsetof(SGLVertex, fog));
+        PointOpenGLArraysAt(block->Records());
         arrays.block = block;
     }
     const uint16_t* first = block->Indices() + static_cast<size_t>(inBlock) * kTerrainQuadsPerSlot * 6;

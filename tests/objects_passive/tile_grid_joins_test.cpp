@@ -13,7 +13,7 @@
 #include "tests/objects/object_fakes.h"
 #include "tests/world/world_fixture.h"
 
-namespace pieces_test {
+namespace tile_grid_joins_test {
 
 using objtest::FakeMesh;
 using objtest::FakeRecord;
@@ -496,4 +496,4 @@ TEST_F(PiecesTest, PiecesWriteTheirOwnLevelLines)
     EXPECT_EQ(text, "kept");
 }
 
-} // namespace pieces_test
+} // namespace tile_grid_joins_test
