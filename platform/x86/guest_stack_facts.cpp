@@ -14,6 +14,7 @@ bool Writes(const ZydisDecodedOperand& o) { return (o.actions & ZYDIS_OPERAND_AC
 
 void CGuestStackFacts::Clear()
 {
+    ++m_base;
     m_esp = 0;
     for (auto& r : m_regs)
         r.reset();

@@ -20,6 +20,9 @@ public:
     void Observe(const ZydisDecodedInstruction& insn, const ZydisDecodedOperand* ops);
     // The 32-bit word at [ESP + disp], as ESP plus a constant, when it is known to be one.
     std::optional<int64_t> WordAtEsp(int32_t disp) const;
+    // ESP now, from the base, and which base that is: a new one at every Clear.
+    int64_t Esp() const { return m_esp; }
+    uint64_t Base() const { return m_base; }
 
     // A served helper's call, ESP back as it was: the return address stored below ESP, EAX, ECX
     // and EDX changed, and a 64-bit remainder stored at [ESP + `remainderAt`] or, when that is
@@ -37,6 +40,7 @@ private:
     bool EspRelative(const ZydisDecodedOperand& o) const;
 
     int64_t m_esp = 0; // ESP now, from the base
+    uint64_t m_base = 0;
     std::optional<int64_t> m_regs[8];
     std::vector<SWord> m_words;
 };

@@ -19,8 +19,10 @@
 // start (where the emulator starts a block after the helper's return); the guest's flags are kept
 // only when the code there may read them. The service reads the frame from ESP as the code before
 // the call wrote it (the return address is stored, ESP does not move), and a remainder pointer the
-// block made from ESP (CGuestStackFacts) has its checks folded into the bound on ESP. A call the
-// frame rules do not let through pushes and goes on to the helper's entry, which runs the body.
+// block made from ESP (CGuestStackFacts) has its checks folded into the bound on ESP, and a bound
+// on ESP that a served call before it in the same straight code checked is not checked again. A
+// call the frame rules do not let through pushes and goes on to the helper's entry, which runs the
+// body.
 // Where the block goes on at the return address, the service checks the budget for the helper's
 // work and the part there at once and charges both with one lea; a budget short of that takes a
 // copy of the service laid out after the block, which charges and checks the two one after the
@@ -549,6 +551,16 @@ struct CGuestTranslator::SImpl {
     CGuestStackFacts stackFacts;
     std::optional<int64_t> servedRemainderAt;
     bool servedRemainderAnywhere = false;
+    // The bounds on R12D the ESP checks of the last helper served at a call in the block's straight
+    // code make known: R12D was within [low, high] there, ESP then `esp` from the stack facts' base
+    // `base`. The code after a served call is reached only through checks that passed, so while
+    // the facts keep that base, a later call's checks that follow from these are left out.
+    struct SCheckedEsp {
+        uint64_t base = 0;
+        int64_t esp = 0;
+        int64_t low = 0, high = 0;
+    };
+    std::optional<SCheckedEsp> checkedEsp;
 
     SImpl(uint32_t begin, uint32_t end) : hostBegin(begin), hostEnd(end) {}
     ~SImpl()
@@ -915,6 +927,7 @@ struct CGuestTranslator::SImpl {
         servedPartStarts = false;
         flagScans.clear();
         stackFacts.Clear();
+        checkedEsp.reset();
         SBlock block;
         block.guest = guest;
         block.firstMark = uint32_t(marks.size());
@@ -1265,11 +1278,30 @@ struct CGuestTranslator::SImpl {
             jumpIf(kLess);
         }
         // ESP at the service within [stackBegin, espLimit]: R12D within both plus `above` (the
-        // limit leaves room for it; R12D below `above` is below the stack).
-        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(stackBegin + uint32_t(above)));
-        jumpIf(kBelow);
-        withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(espLimit + uint32_t(above)));
-        jumpIf(kAbove);
+        // limit leaves room for it; R12D below `above` is below the stack). At a call in straight
+        // code (not the slow path's copy), a bound an earlier served call's checks make known
+        // (checkedEsp), moved by what ESP moved since, needs no check of its own.
+        const int64_t low = int64_t(stackBegin) + above, high = int64_t(espLimit) + above;
+        int64_t knownLow = 0, knownHigh = int64_t(kFourGigabytes) - 1;
+        const bool atCall = above != 0 && !flagsSaved;
+        if (atCall && checkedEsp && checkedEsp->base == stackFacts.Base()) {
+            const int64_t moved = stackFacts.Esp() - checkedEsp->esp;
+            if (checkedEsp->low + moved >= 0 && checkedEsp->high + moved < int64_t(kFourGigabytes)) {
+                knownLow = checkedEsp->low + moved;
+                knownHigh = checkedEsp->high + moved;
+            }
+        }
+        if (knownLow < low) {
+            withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(uint32_t(low)));
+            jumpIf(kBelow);
+        }
+        if (knownHigh > high) {
+            withImm(ZYDIS_MNEMONIC_CMP, ZYDIS_REGISTER_R12D, int32_t(uint32_t(high)));
+            jumpIf(kAbove);
+        }
+        if (atCall)
+            checkedEsp =
+                SCheckedEsp{stackFacts.Base(), stackFacts.Esp(), std::max(low, knownLow), std::min(high, knownHigh)};
         if (shape.divides) {
             load64(ZYDIS_REGISTER_R11, ZYDIS_REGISTER_R11D, ZYDIS_REGISTER_R8, ZYDIS_REGISTER_R8D, 12);
             jumpIf(kZero); // the "or" of the halves tells
