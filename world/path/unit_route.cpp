@@ -274,16 +274,15 @@ void AvoidOccupiedWaypoint(int& x, int& y, const CPathRegion* region, const uint
 // regions only, or through anything in their window.
 enum class ERouteWindow { kPlanned, kWindow };
 
-// Prepares the labels for a tile search of the given kind; returns the trace's stop key.
+// Prepares the labels for a tile search of the given kind; returns the trace's stop key. The
+// planned window's regions are collected by the caller (CollectRouteWindow).
 int PrepareRouteWindow(ERouteWindow kind, const CPathRegionArray& path, int n, int layer, int plane,
-                       const uint16_t occupancyCosts[8])
+                       const SRouteWindow& planned)
 {
     if (kind == ERouteWindow::kWindow)
         return PrepareSearchWindow(path[0], n >= 1 ? path[1] : nullptr, n >= 2 ? path[2] : nullptr);
-    SRouteWindow window;
-    CollectRouteWindow(path, n, occupancyCosts, window);
-    PrepareWindow(window.box);
-    ConfineSearchWindow(window.regions, window.count, layer, plane);
+    PrepareWindow(planned.box);
+    ConfineSearchWindow(planned.regions, planned.count, layer, plane);
     return n >= 2 ? path[2]->Key() : -1;
 }
 
@@ -435,6 +434,106 @@ void KeepSharedLabels(const CPathRegionArray& path, int n, int wx, int wy, int l
         std::copy_n(&state.labels[y * kPlaneSize + w.left], width, &shared.labels[(y - w.top) * width]);
 }
 
+// Kept routes. A mover asks for its route again and again on its way; where the route it was
+// handed ended inside the window (after its most moves, in a winding region), it asks again from
+// the route's last tile for the same window and waypoint. The labels of the last search serve that
+// ask while they are still the plane's and no tile of the window changed. The search took off
+// every tile of every least-cost way from its start before the start itself (where leaving the
+// start costs 2 or more, each of them has a lower key), so those tiles hold their least costs; a
+// least-cost way from a tile of the traced route is the rest of such a way, and every trace step
+// goes to the first neighbour by direction of the lowest label, which is a least-cost neighbour
+// in both searches. So the trace on the kept labels takes the moves a new search would give.
+
+// What leaving (x, y) costs a route search that starts there (see SearchTilesOnLayer).
+uint32_t StartStepCost(int x, int y, int layer, const uint16_t classCosts[16], const uint16_t occupancyCosts[8])
+{
+    const uint32_t v = classCosts[TileClass(x, y, layer)], w = occupancyCosts[LayerField(x, y, layer)];
+    return (v == 0 ? 1 : v) + (w == 0xFFFF ? 0 : w);
+}
+
+bool ServesKeptRoute(const SPathSearchState::SKeptRoute& kept, const SRouteWindow& window, int n, int wx, int wy,
+                     int layer, const uint16_t classCosts[16], const uint16_t occupancyCosts[8])
+{
+    const SPathSearchState& state = PathSearchState();
+    if (kept.n != n || kept.labelUses != state.labelUses || kept.graphVersion != state.graphVersion ||
+        kept.waypointX != wx || kept.waypointY != wy || kept.layer != layer || kept.window.count != window.count ||
+        kept.window.box != window.box || !std::equal(classCosts, classCosts + 16, kept.classCosts) ||
+        !std::equal(occupancyCosts, occupancyCosts + 8, kept.occupancyCosts) ||
+        !std::equal(window.regions, window.regions + window.count, kept.window.regions))
+        return false;
+    const STileRect& b = kept.box;
+    const int width = b.right - b.left;
+    const uint32_t* words = Planes().tileWord;
+    for (int y = b.top; y < b.bottom; ++y) {
+        const uint32_t* row = words + TileIndex(b.left, y);
+        if (!std::equal(row, row + width, kept.words + (y - b.top) * width))
+            return false;
+    }
+    return true;
+}
+
+// The least cost from (x, y) to the waypoint in the kept labels when they serve a search of the
+// window from there (see above); 0 when a search must be made.
+uint16_t KeptRouteCost(int x, int y, const SRouteWindow& window, int n, int wx, int wy, int layer,
+                       const uint16_t classCosts[16], const uint16_t occupancyCosts[8])
+{
+    const SPathSearchState::SKeptRoute& kept = PathSearchState().keptRoute;
+    const auto tile = static_cast<uint16_t>(TileIndex(x, y));
+    if (kept.n < 0 || std::find(kept.route, kept.route + kept.traced, tile) == kept.route + kept.traced ||
+        StartStepCost(x, y, layer, classCosts, occupancyCosts) < 2 ||
+        !ServesKeptRoute(kept, window, n, wx, wy, layer, classCosts, occupancyCosts))
+        return 0;
+    const uint16_t cost = Label(x, y);
+    return cost < kLabelBlocked ? cost : 0;
+}
+
+// Keeps what the search just made from (x, y) needs to serve again (see above); the route is
+// noted when it is traced (NoteKeptRoute).
+void KeepRoute(int x, int y, const SRouteWindow& window, int n, int wx, int wy, int layer,
+               const uint16_t classCosts[16], const uint16_t occupancyCosts[8])
+{
+    SPathSearchState& state = PathSearchState();
+    SPathSearchState::SKeptRoute& kept = state.keptRoute;
+    kept.n = -1;
+    const STileRect bounds = SearchBounds();
+    const STileRect b{std::max(window.box.left, bounds.left), std::max(window.box.top, bounds.top),
+                      std::min(window.box.right, bounds.right), std::min(window.box.bottom, bounds.bottom)};
+    const int width = b.right - b.left, height = b.bottom - b.top;
+    if (width <= 0 || height <= 0 || width * height > SPathSearchState::SKeptRoute::kMostTiles ||
+        StartStepCost(x, y, layer, classCosts, occupancyCosts) < 2)
+        return;
+    kept.window = window;
+    kept.n = n;
+    kept.waypointX = wx;
+    kept.waypointY = wy;
+    kept.layer = layer;
+    std::copy_n(classCosts, 16, kept.classCosts);
+    std::copy_n(occupancyCosts, 8, kept.occupancyCosts);
+    kept.labelUses = state.labelUses;
+    kept.graphVersion = state.graphVersion;
+    kept.box = b;
+    kept.traced = 0;
+    const uint32_t* words = Planes().tileWord;
+    for (int y = b.top; y < b.bottom; ++y)
+        std::copy_n(words + TileIndex(b.left, y), width, kept.words + (y - b.top) * width);
+}
+
+// Notes the route traced from (x, y) on the kept labels: the tiles a next ask may come from.
+void NoteKeptRoute(int x, int y, SRouteWord route)
+{
+    SPathSearchState& state = PathSearchState();
+    SPathSearchState::SKeptRoute& kept = state.keptRoute;
+    if (kept.n < 0 || kept.labelUses != state.labelUses)
+        return;
+    kept.traced = 0;
+    kept.route[kept.traced++] = static_cast<uint16_t>(TileIndex(x, y));
+    for (int k = 0; k < route.Count(); ++k) {
+        x += kDirX[route.Move(k)];
+        y += kDirY[route.Move(k)];
+        kept.route[kept.traced++] = static_cast<uint16_t>(TileIndex(x, y));
+    }
+}
+
 SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, int wx, int wy,
                            const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path,
                            int goalX, int goalY, bool goalOnLayer, bool sharedPlan)
@@ -456,11 +555,19 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
                 return route;
         }
     }
-    int key = PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane, occupancyCosts);
-    const uint16_t confined = share ? SearchTilesWhole(x, y, wx, wy, layer, classCosts, occupancyCosts)
-                                    : SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
-    if (share && confined != 0)
-        KeepSharedLabels(path, n, wx, wy, layer, stamp, key);
+    SRouteWindow planned;
+    CollectRouteWindow(path, n, occupancyCosts, planned);
+    int key = n >= 2 ? path[2]->Key() : -1;
+    uint16_t confined = share ? 0 : KeptRouteCost(x, y, planned, n, wx, wy, layer, classCosts, occupancyCosts);
+    if (confined == 0) {
+        key = PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane, planned);
+        confined = share ? SearchTilesWhole(x, y, wx, wy, layer, classCosts, occupancyCosts)
+                         : SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
+        if (share && confined != 0)
+            KeepSharedLabels(path, n, wx, wy, layer, stamp, key);
+        else if (confined != 0)
+            KeepRoute(x, y, planned, n, wx, wy, layer, classCosts, occupancyCosts);
+    }
     if (confined != 0 && goalOnLayer && round.Contains(goalX, goalY) &&
         RouteMeetsOccupants(x, y, layer, occupancyCosts)) {
         // The route of the planned window is traced on a copy of the path before the search
@@ -484,11 +591,13 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
         return plannedRoute;
     }
     if (confined == 0) {
-        key = PrepareRouteWindow(ERouteWindow::kWindow, path, n, layer, plane, occupancyCosts);
+        key = PrepareRouteWindow(ERouteWindow::kWindow, path, n, layer, plane, planned);
         if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0)
             return {};
     }
-    return TraceRoute(x, y, layer, movementClass, key, path);
+    const SRouteWord route = TraceRoute(x, y, layer, movementClass, key, path);
+    NoteKeptRoute(x, y, route);
+    return route;
 }
 } // namespace
 

@@ -738,6 +738,84 @@ TEST_F(OccupancyMaps, RoutesCostAboutTheLeast)
     EXPECT_LE(worst, 3.0) << "median " << ratios[ratios.size() / 2] << ", p90 " << p90 << ", p99 " << p99;
 }
 
+// A unit on its own that asks again from a tile of the route it was handed, for the same window
+// and waypoint, has its route traced on the labels of its last search; one that stepped off it
+// has a new search. Walks on several kinds of maps, made once so and once with a new search for
+// every route, must take the same routes.
+TEST_F(OccupancyMaps, RoutesOnTheLastSearchsLabelsAreThoseOfANewSearch)
+{
+    struct SKind {
+        pathmaps::EPathMap base;
+        int occupiedPercent;
+    };
+    const SKind kinds[] = {
+        {pathmaps::EPathMap::kEdgeMazeClosed, 0},
+        {pathmaps::EPathMap::kBlockMaze3, 25},
+        {pathmaps::EPathMap::kRooms, 20},
+        {pathmaps::EPathMap::kWaterAndLand, 25},
+    };
+    world->rect = {16, 32, 144, 144};
+    const std::array<uint16_t, 16> costs = ClassCosts(0);
+    int served = 0;
+    for (const SKind& kind : kinds) {
+        SCOPED_TRACE(pathmaps::PathMapName(kind.base));
+        for (int i = 0; i < kPlaneTiles; ++i)
+            Planes().tileWord[i] = pathmaps::kAllEdges;
+        seed = 5000u + static_cast<uint32_t>(&kind - kinds);
+        pathmaps::MakePathMap(kind.base, world->rect, seed);
+        AddOccupants(kind.occupiedPercent);
+        Rebuild();
+        std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> pairs;
+        for (int pair = 0; pair < 30; ++pair)
+            pairs.push_back({RandomTile(0), RandomTile(0)});
+        // The route words of all walks, one after the other.
+        auto walk = [&](bool newSearches) {
+            std::vector<uint64_t> routes;
+            for (const auto& [start, goal] : pairs) {
+                auto [x, y] = start;
+                CPathRegionArray path;
+                for (int calls = 0; calls < 400 && !(x == goal.first && y == goal.second); ++calls) {
+                    path.RemoveAll();
+                    if (newSearches)
+                        PathSearchState().keptRoute.n = -1;
+                    const uint32_t tiles = TilesSearched();
+                    const SRouteWord route =
+                        BuildRoute(x, y, 0, goal.first, goal.second, 0, 0, costs.data(), kStandardOccupancyCosts, path);
+                    served += !newSearches && route.Count() > 0 && TilesSearched() == tiles ? 1 : 0;
+                    routes.push_back(route.value);
+                    if (route.Count() == 0)
+                        break;
+                    for (int k = 0; k < route.Count(); ++k) {
+                        x += Path::kDirX[route.Move(k)];
+                        y += Path::kDirY[route.Move(k)];
+                    }
+                    // Now and then the unit steps aside (round another unit) and asks from a tile
+                    // off its route.
+                    for (int d = 0; d < 8 && calls % 3 == 1; ++d) {
+                        const int nx = x + Path::kDirX[d], ny = y + Path::kDirY[d];
+                        if (world->rect.Contains(nx, ny) && Path::IsMoveOpen(x, y, 0, d) &&
+                            EnterCost(nx, ny, costs) != 0) {
+                            x = nx;
+                            y = ny;
+                            break;
+                        }
+                    }
+                }
+            }
+            return routes;
+        };
+        const std::vector<uint64_t> kept = walk(false);
+        // Nothing planned before serves the second walks: they start as the first did.
+        Rebuild();
+        const std::vector<uint64_t> fresh = walk(true);
+        EXPECT_TRUE(kept == fresh) << "the routes part at route "
+                                   << std::mismatch(kept.begin(), kept.end(), fresh.begin(), fresh.end()).first -
+                                          kept.begin()
+                                   << " of " << kept.size();
+    }
+    EXPECT_GT(served, 50) << "routes traced on the labels of the search before";
+}
+
 INSTANTIATE_TEST_SUITE_P(MapKinds, GeneratedMaps, testing::Range(0, static_cast<int>(pathmaps::EPathMap::kCount)),
                          [](const auto& info) {
                              return std::string(pathmaps::PathMapName(static_cast<pathmaps::EPathMap>(info.param)));
