@@ -609,19 +609,22 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
                             const uint16_t occupancyCosts[8])
 {
     // Aimed at the start: every tile but the start costs at least the cheapest class cost to
-    // enter, the start at least 1 (see below), so the bound never overestimates and grows by no
-    // more than the cost of a move along it. A tile is done when it comes off the open list at its
-    // own label; the start's label is then its least cost.
+    // enter, the start what leaving it costs (see below), so the bound never overestimates and
+    // grows by no more than the cost of a move along it. A tile is done when it comes off the open
+    // list at its own label; the start's label is then its least cost. The bound counts one less
+    // than the start's cost, and no less than 1: every tile of a least-cost way from the start then
+    // has a lower key than the start and is done before it, as a kept route needs (see above).
     uint32_t least = 0xFFFF;
     for (int k = 0; k < 16; ++k)
         if (classCosts[k] != 0 && classCosts[k] < least)
             least = classCosts[k];
+    const uint32_t last = std::max<uint32_t>(StartStepCost(x, y, kLayer, classCosts, occupancyCosts), 2) - 1;
     // A whole search labels every tile it reaches with its least cost from the waypoint: no bound.
     auto bound = [&](int tx, int ty) {
         if constexpr (kWhole)
             return 0u;
         const uint32_t moves = LeastCostBetween(tx, ty, x, y, 1);
-        return moves == 0 ? 0 : least * (moves - 1) + 1;
+        return moves == 0 ? 0 : least * (moves - 1) + last;
     };
     // The cost of entering a tile by its class and layer field (index class | field << 4); 0 where
     // the mover may not enter it.

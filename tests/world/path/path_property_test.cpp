@@ -21,6 +21,7 @@
 #include <map>
 #include <queue>
 #include <set>
+#include <tuple>
 
 namespace pathtest {
 namespace {
@@ -212,6 +213,82 @@ TEST_F(RandomMaps, GraphSearchesAndRoutesAgreeWithTheTiles)
         }
     }
     EXPECT_GT(arrivals, 50) << "the maps must give the movers somewhere to go";
+}
+
+// A route tile search over the whole world from a waypoint to a start finds the start's least cost
+// (a Dijkstra over the tiles), and before it stops every tile of every least-cost way from the
+// start holds its least cost: the traces, and the routes traced again on its labels, read them.
+// Starts on dear occupants are among them (leaving the start costs no occupancy).
+TEST_F(RandomMaps, TileSearchesFinishEveryLeastWayFromTheStart)
+{
+    world->rect = {0, 0, 64, 64};
+    const std::array<uint16_t, 16> costs = ClassCosts(0);
+    const STileRect& w = world->rect;
+    // What the search counts for a tile it enters on its way from the waypoint; 0 where it may not.
+    auto enter = [&](int x, int y, int sx, int sy) -> int64_t {
+        const uint32_t c = costs[Path::TileClass(x, y, 0)], o = kStandardOccupancyCosts[Path::LayerField(x, y, 0)];
+        if (x == sx && y == sy)
+            return (c == 0 ? 1 : c) + (o == 0xFFFF ? 0 : o);
+        return c == 0 || o == 0xFFFF ? 0 : c + o;
+    };
+    // Least costs from `from` by the search's moves: towards the waypoint (`back`, a tile costs
+    // what entering it does) or from the start along them (a tile costs what entering the one
+    // before did).
+    auto dijkstra = [&](int fx, int fy, int sx, int sy, bool back) {
+        std::vector<int64_t> dist(kPlaneTiles, -1);
+        using Entry = std::pair<int64_t, int>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+        dist[TileIndex(fx, fy)] = 0;
+        open.push({0, TileIndex(fx, fy)});
+        while (!open.empty()) {
+            auto [d, i] = open.top();
+            open.pop();
+            if (d > dist[i])
+                continue;
+            const int x = i % kPlaneSize, y = i / kPlaneSize;
+            for (int dir = 0; dir < 8; ++dir) {
+                const int nx = x + Path::kDirX[dir], ny = y + Path::kDirY[dir];
+                if (!w.Contains(nx, ny) || !Path::IsMoveOpen(x, y, 0, dir))
+                    continue;
+                const int64_t step = back ? enter(nx, ny, sx, sy) : enter(x, y, sx, sy);
+                const int n = TileIndex(nx, ny);
+                if (step != 0 && (dist[n] < 0 || d + step < dist[n])) {
+                    dist[n] = d + step;
+                    open.push({dist[n], n});
+                }
+            }
+        }
+        return dist;
+    };
+    int checked = 0, dearStarts = 0;
+    for (int map = 1; map <= 3; ++map) {
+        seed = static_cast<uint32_t>(map) * 104729u;
+        MakeMap();
+        for (int pair = 0; pair < 40; ++pair) {
+            auto [sx, sy] = RandomTile(0);
+            // Every other start stands on an occupant.
+            while (pair % 2 == 1 && Path::LayerField(sx, sy, 0) == 0)
+                std::tie(sx, sy) = RandomTile(0);
+            const auto [wx, wy] = RandomTile(0);
+            const std::vector<int64_t> toWaypoint = dijkstra(wx, wy, sx, sy, true);
+            const int64_t least = toWaypoint[TileIndex(sx, sy)];
+            if (least <= 0 || least >= Path::kLabelBlocked)
+                continue;
+            SCOPED_TRACE(testing::Message()
+                         << "map " << map << " from " << sx << "," << sy << " to " << wx << "," << wy);
+            dearStarts += Path::LayerField(sx, sy, 0) != 0 ? 1 : 0;
+            Path::PrepareWholeWindow();
+            ASSERT_EQ(SearchTiles(sx, sy, wx, wy, 0, costs.data(), kStandardOccupancyCosts), least);
+            const std::vector<int64_t> fromStart = dijkstra(sx, sy, sx, sy, false);
+            for (int i = 0; i < kPlaneTiles; ++i)
+                if (fromStart[i] >= 0 && toWaypoint[i] >= 0 && fromStart[i] + toWaypoint[i] == least) {
+                    ASSERT_EQ(Path::Labels()[i], toWaypoint[i]) << i % kPlaneSize << "," << i / kPlaneSize;
+                    ++checked;
+                }
+        }
+    }
+    EXPECT_GT(dearStarts, 20);
+    EXPECT_GT(checked, 1000) << "tiles on least-cost ways";
 }
 
 // A flow gives every region from which its goal can be reached a least-cost way there (and none
