@@ -299,7 +299,8 @@ TEST_F(PathTest, RoutesCutTheCornerOfADiagonalStepThroughTheSectorBeside)
 
 // A winding region: the route from one end to the other takes more than one call, each from the
 // tile the last route ended on, for the same window and goal. The second is traced on the labels
-// of the first search, unless a tile of the window changed since.
+// of the first search, kept when another search uses the plane, unless a tile of the window
+// changed since.
 TEST_F(PathTest, RouteAgainFromItsEndSeesTilesChangedSince)
 {
     Fill({0, 0, 16, 16}, 0);
@@ -321,6 +322,10 @@ TEST_F(PathTest, RouteAgainFromItsEndSeesTilesChangedSince)
     const SRouteWord again = route(end);
     ASSERT_GT(again.Count(), 2);
     EXPECT_EQ(TilesSearched(), tiles) << "the labels of the first search serve";
+    // Also after another search has used the labels of the plane.
+    Path::PrepareWholeWindow();
+    EXPECT_EQ(route(end).value, again.value);
+    EXPECT_EQ(TilesSearched(), tiles);
 
     // An occupant that costs something to pass on the third tile of that route: the route goes
     // round it, as a new search's does.
