@@ -179,10 +179,11 @@ void RunSteps(benchmark::State& state, CBenchField& field, bool orders)
     std::vector<uint32_t> tiles(count);
     std::vector<uint8_t> moved(count, 0);
     // Units that had a route (a region path or queued steps) at the end of some step, and how many
-    // had one by the 40th step.
+    // had one by the 40th step; the units that changed tile by the 40th and the 100th step.
     std::vector<uint8_t> routed(count, 0);
     size_t routedBy40 = 0;
     size_t movedBy40 = 0;
+    size_t movedBy100 = 0;
     const uint32_t tilesBefore = TilesSearched();
     const uint32_t evaluationsBefore = MakeWayEvaluations();
     std::vector<double> times;
@@ -223,6 +224,8 @@ void RunSteps(benchmark::State& state, CBenchField& field, bool orders)
             routedBy40 = size_t(std::count(routed.begin(), routed.end(), uint8_t(1)));
             movedBy40 = size_t(std::count(moved.begin(), moved.end(), uint8_t(1)));
         }
+        if (times.size() == 100)
+            movedBy100 = size_t(std::count(moved.begin(), moved.end(), uint8_t(1)));
     }
     if (times.empty())
         return;
@@ -247,6 +250,7 @@ void RunSteps(benchmark::State& state, CBenchField& field, bool orders)
     state.counters["routed"] = double(std::count(routed.begin(), routed.end(), uint8_t(1)));
     state.counters["routed_40"] = double(routedBy40);
     state.counters["moved_40"] = double(movedBy40);
+    state.counters["moved_100"] = double(movedBy100);
 }
 
 // Units given a move order on the first step (as a group order gives them), each sent on to a
@@ -304,14 +308,16 @@ BENCHMARK(BM_GroupOrderToOnePlace)
 // One move order to a group of units spread over the west of the map (a quarter of its tiles):
 // each goes to its place in a square round one point in the east, the places given in the order
 // of the units' rows and columns (as a formation keeps them); 100 steps. Every unit is free to
-// start: what keeps one waiting is its route.
+// start: what keeps one waiting is its route. The start tiles are drawn from the given seed: the
+// last first move of one group tells little, as it comes from a few units that meet a crowd or a
+// passing column by chance, so 5,000 units are run from several seeds.
 void BM_GroupOrderAcrossTheMap(benchmark::State& state)
 {
     CBenchField field;
     const int count = int(state.range(0));
     std::vector<std::pair<int, int>> starts;
     const int westRight = kMargin + std::min(kSize - 2 * kMargin, count * 4 / (kSize - 2 * kMargin) + 1);
-    uint32_t seed = 2024;
+    uint32_t seed = uint32_t(state.range(1));
     while (int(starts.size()) < count) {
         const int x = kMargin + int(Draw(seed) % uint32_t(westRight - kMargin));
         const int y = kMargin + int(Draw(seed) % uint32_t(kSize - 2 * kMargin));
@@ -341,9 +347,13 @@ void BM_GroupOrderAcrossTheMap(benchmark::State& state)
     RunSteps(state, field, false);
 }
 BENCHMARK(BM_GroupOrderAcrossTheMap)
-    ->ArgName("units")
-    ->Arg(5000)
-    ->Arg(20000)
+    ->ArgNames({"units", "seed"})
+    ->Args({5000, 2024})
+    ->Args({5000, 1})
+    ->Args({5000, 7})
+    ->Args({5000, 123})
+    ->Args({5000, 555})
+    ->Args({20000, 2024})
     ->Iterations(100)
     ->Unit(benchmark::kMillisecond);
 

@@ -701,6 +701,9 @@ private:
     // Whether a unit other than this one stands on the ground tile or has its next step committed
     // into it: the tile's mark 1 is that unit's then, and stays.
     bool IsTileClaimedByOther(int tileX, int tileY, int layer);
+    // Whether another ground unit beside the ground tile (x, y), the next one of this unit, has
+    // waited for it for many looks, and longer than this one, and takes it at its next look.
+    bool IsTileOwedToOther(int x, int y, int layer);
     // A search gave no move: the unit on a passage tile asks its entrance, any other keeps its
     // heading (NoStep).
     int32_t WithoutRouteStep(int tileX, int tileY, int layer);

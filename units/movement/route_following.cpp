@@ -117,6 +117,9 @@ bool IsSteppedIntoByOther(int x, int y, int layer, const CUnit* self, int skipX,
 // blocker as with any other (it may be stuck behind one that waits in turn).
 constexpr int kFellowLookTicks = 1;
 constexpr uint8_t kMostFellowWaits = 40;
+// A unit that has looked this many times in a row at a next tile it may take now is given the
+// tile before one that waited less (see IsTileOwedToOther).
+constexpr uint8_t kLongFellowWaits = 16;
 
 // Whether the ground unit standing on (x, y) is on its way to a target elsewhere (or about to take
 // up an order), and not towards (fromX, fromY).
@@ -231,6 +234,38 @@ bool CUnit::MayFollowInto(CUnit& holder, int d, int tileX, int tileY, int layer)
         return false;
     // One unit follows at a time.
     return !IsSteppedIntoByOther(x, y, layer, this, tileX, tileY);
+}
+
+bool CUnit::IsTileOwedToOther(int x, int y, int layer)
+{
+    constexpr uint32_t kNotLooking = UnitFlag::StepCommitted | UnitFlag::WaitingForWay | UnitFlag::MakingWay |
+                                     UnitFlag::LiftPending | UnitFlag::Guided | UnitFlag::WithPlatoon;
+    if (HasFlags(UnitFlag::WithPlatoon))
+        return false;
+    const int field = Field(x, y, layer);
+    CUnit* holder = field == TileMark::Entering ? UnitOn(x, y, layer) : nullptr;
+    for (int d = 0; d < 8; ++d) {
+        const STileDirection& step = TileDirection(d);
+        const int fromX = x - step.dx;
+        const int fromY = y - step.dy;
+        if (Field(fromX, fromY, layer) == TileMark::Free)
+            continue;
+        CUnit* waiter = UnitOn(fromX, fromY, layer);
+        if (waiter == nullptr || waiter == this || waiter->IsAirUnit() || (waiter->GetFlags() & kNotLooking) != 0)
+            continue;
+        // Its queue leads into the tile, it has looked at it long and more often than this unit,
+        // and it looks again within a tick.
+        const SUnitMotion& m = waiter->Motion();
+        if (waiter->m_fellowWaits < kLongFellowWaits || waiter->m_fellowWaits <= m_fellowWaits ||
+            m.stepTicksLeft > kFellowLookTicks || RouteSteps::Count(m.routeSteps) == 0 ||
+            RouteSteps::Direction(m.routeSteps, 0) != d || IsCrossedDiagonal(fromX, fromY, d, layer))
+            continue;
+        // It takes the tile at that look: the tile is free, or it may follow the unit on it.
+        if (field == TileMark::Free ||
+            (holder != nullptr && holder != waiter && waiter->MayFollowInto(*holder, d, fromX, fromY, layer)))
+            return true;
+    }
+    return false;
 }
 
 bool CUnit::IsTileClaimedByOther(int tileX, int tileY, int layer)
@@ -477,6 +512,15 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
         const bool follows = field == TileMark::Entering && other != nullptr && other != this &&
                              MayFollowInto(*other, d, tileX, tileY, layer) &&
                              !IsCrossedDiagonal(tileX, tileY, d, layer);
+        // A unit that has waited long for the tile takes it first. Of the units that may take a
+        // tile from the same tick on (those that follow its leaving holder, say), the first in the
+        // tick order gets it: without this, a unit beside a stream of passing units, later in the
+        // order than the unit of the stream behind the tile, would wait for the whole stream.
+        if ((field == TileMark::Free || follows) && IsTileOwedToOther(nx, ny, layer)) {
+            ++m_fellowWaits;
+            m_waitsForFellow = true;
+            return -kFellowLookTicks;
+        }
         if (field == TileMark::Free || follows) {
             SetTileLayer(TileMark::Entering, nx, ny, layer, 1);
             SetFlagBits(UnitFlag::StepCommitted);

@@ -1,6 +1,7 @@
 // Route following: arrival and the give-up count, the first search and the committed step, the
 // rules that keep or rebuild a route when the target moves, the route limiter, blocked tiles and
-// a target area full of standing units, units following the ones ahead and tiles held in passing.
+// a target area full of standing units, units following the ones ahead, tiles held in passing and
+// the turn of a unit that waited long for a tile.
 #include "tests/units/route_fixture.h"
 
 #include "units/movement/directions.h"
@@ -482,4 +483,88 @@ TEST_F(RouteFollowing, AUnitThatStopsShortEndsItsMoveAndStands)
     }
     EXPECT_EQ(searches, 0);
     EXPECT_EQ(unit->GetPosition().TileX(), 10);
+}
+
+TEST_F(RouteFollowing, AUnitBesideAStreamOfPassingUnitsGetsItsTurn)
+{
+    // A corridor one tile wide along a row ends at a corner, where a corridor leads north; south
+    // of the corner is a bay. A stream of units comes along the row and turns north at the
+    // corner; the unit in the bay is sent north as well. Each unit of the stream waits beside the
+    // corner while the one on it turns, and looks before the unit in the bay in the tick order:
+    // both may follow the leaving unit from the same tick on, and without a rule for who waited
+    // longer the stream takes the corner every time. The unit in the bay looks once after each
+    // unit of the stream and twice while the next one turns.
+    struct SCase {
+        const char* what;
+        int looks;  // the looks of the unit in the bay before the first unit sets out
+        int passes; // the units of the stream that take the corner first
+    };
+    const SCase cases[] = {
+        {"a long wait: the unit in the bay goes first", 20, 0},
+        {"a short wait: the stream goes on until the wait is long", 4, 4},
+    };
+    Open({0, 0, kSize, kSize}, TileWord::kClassBlocked, false);
+    for (int c = 0; c < 2; ++c) {
+        Open({2, 10 + 20 * c, 11, 11 + 20 * c}, 0, false);
+        Open({10, 3 + 20 * c, 11, 12 + 20 * c}, 0, false);
+    }
+    for (int y = 0; y < kSize; ++y) // no diagonal moves: nobody steps round the corner
+        for (int x = 0; x < kSize; ++x)
+            Tile(x, y) &= ~0xC0u;
+    Rebuild();
+    int cy = -10; // the corner is (10, cy)
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        cy += 20;
+        const auto setOut = [&](CUnit* unit) { // across the border to the north in a tick
+            SUnitMotion& m = unit->Motion();
+            unit->SetFlagBits(UnitFlag::Moving | UnitFlag::StepCommitted);
+            m.routeSteps = 0 | uint64_t(1) << RouteSteps::CountShift;
+            m.stepEndX = int16_t(10 * 256 + 128);
+            m.stepEndY = int16_t((cy - 1) * 256 + 200);
+            m.stepTicksLeft = 1;
+            SetMark(10, cy - 1, TileMark::Entering);
+        };
+        const auto arrive = [&] { // the next unit of the stream, beside the corner
+            CUnit* unit = Place(9, cy, 64);
+            Target(unit, 10, cy - 7);
+            return unit;
+        };
+        CUnit* corner = Place(10, cy, 0); // on its way: its tile is marked as being entered
+        corner->SetFlagBits(UnitFlag::Moving);
+        SetMark(10, cy, TileMark::Entering);
+        Target(corner, 10, cy - 7);
+        CUnit* next = arrive();
+        CUnit* waiter = Place(10, cy + 1, 0);
+        Target(waiter, 10, cy - 6);
+        for (int look = 0; look < c.looks; ++look) {
+            ResetMoveLimiters();
+            ASSERT_EQ(waiter->FollowRoute(10, cy + 1, 0, 0), -1) << "look " << look;
+        }
+        int passes = 0;
+        for (; passes < 8; ++passes) {
+            setOut(corner);
+            ResetMoveLimiters();
+            const int32_t nextStep = next->FollowRoute(9, cy, 0, 0);
+            if (waiter->FollowRoute(10, cy + 1, 0, 0) == 0) {
+                EXPECT_EQ(nextStep, -1) << "the unit of the stream waits";
+                EXPECT_FALSE(next->HasFlags(UnitFlag::StepCommitted));
+                break;
+            }
+            ASSERT_EQ(nextStep, 1) << "the unit of the stream follows into the corner";
+            // The leaving unit is gone north; the one that followed it stands on the corner and
+            // turns.
+            corner->OnStage(0);
+            SetMark(10, cy - 1, 0);
+            SetMark(9, cy, 0);
+            TakeStep(next, 10, cy);
+            next->SetFlagBits(UnitFlag::Moving);
+            corner = next;
+            next = arrive();
+            for (int look = 0; look < 2; ++look)
+                ASSERT_EQ(waiter->FollowRoute(10, cy + 1, 0, 0), -1);
+        }
+        EXPECT_EQ(passes, c.passes);
+        EXPECT_TRUE(waiter->HasFlags(UnitFlag::StepCommitted));
+    }
 }
