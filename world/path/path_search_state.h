@@ -9,7 +9,6 @@
 #include "world/path/path_tiles.h"
 #include "world/path/region_open_list.h"
 #include "world/path/region_path_pool.h"
-#include "world/path/route_window.h"
 #include "world/tiles/tile_planes.h"
 #include "world/tiles/tile_rect.h"
 
@@ -128,27 +127,6 @@ struct SPathSearchState {
     };
     static constexpr int kSharedLabelWindows = 128;
     SSharedLabels sharedLabels[kSharedLabelWindows];
-    // The last route tile search of a planned window whose route ended inside it, with its labels
-    // and the route traced on them (see unit_route.cpp): a mover that asks again from a tile of
-    // that route, for the same window and waypoint, goes on along those labels while the window's
-    // tiles are as the search saw them.
-    struct SKeptRoute {
-        static constexpr int kMostTiles = 48 * 48; // the tiles of three by three sectors
-        SRouteWindow window;
-        int n = -1; // -1: none
-        int waypointX = 0, waypointY = 0, layer = 0;
-        uint16_t classCosts[16] = {};
-        uint16_t occupancyCosts[8] = {};
-        uint32_t labelUses = 0; // the labels of the plane are these while it is current
-        uint32_t graphVersion = 0;
-        STileRect box{0, 0, 0, 0};  // the window's tiles (without its ring), whose words are kept
-        STileRect ring{0, 0, 0, 0}; // the window with its ring, whose labels are kept
-        int traced = 0;             // tiles of the route, its start first
-        uint16_t route[20] = {};
-        uint32_t words[kMostTiles];
-        uint16_t labels[(48 + 2) * (48 + 2)];
-    };
-    SKeptRoute keptRoute;
     // A route's region path while a second search looks for a cheaper way (see unit_route.cpp).
     CPathRegionArray routeScratch;
     STileRect window{0, 0, 0, 0};

@@ -274,15 +274,16 @@ void AvoidOccupiedWaypoint(int& x, int& y, const CPathRegion* region, const uint
 // regions only, or through anything in their window.
 enum class ERouteWindow { kPlanned, kWindow };
 
-// Prepares the labels for a tile search of the given kind; returns the trace's stop key. The
-// planned window's regions are collected by the caller (CollectRouteWindow).
+// Prepares the labels for a tile search of the given kind; returns the trace's stop key.
 int PrepareRouteWindow(ERouteWindow kind, const CPathRegionArray& path, int n, int layer, int plane,
-                       const SRouteWindow& planned)
+                       const uint16_t occupancyCosts[8])
 {
     if (kind == ERouteWindow::kWindow)
         return PrepareSearchWindow(path[0], n >= 1 ? path[1] : nullptr, n >= 2 ? path[2] : nullptr);
-    PrepareWindow(planned.box);
-    ConfineSearchWindow(planned.regions, planned.count, layer, plane);
+    SRouteWindow window;
+    CollectRouteWindow(path, n, occupancyCosts, window);
+    PrepareWindow(window.box);
+    ConfineSearchWindow(window.regions, window.count, layer, plane);
     return n >= 2 ? path[2]->Key() : -1;
 }
 
@@ -434,136 +435,6 @@ void KeepSharedLabels(const CPathRegionArray& path, int n, int wx, int wy, int l
         std::copy_n(&state.labels[y * kPlaneSize + w.left], width, &shared.labels[(y - w.top) * width]);
 }
 
-// Kept routes. A mover asks for its route again and again on its way; where the route it was
-// handed ended inside the window (after its most moves, in a winding region), it asks again from
-// the route's last tile for the same window and waypoint. The labels of the last such search serve
-// that ask while no tile of the window changed. The search took off every tile of every least-cost
-// way from its start before the start itself (see the bound of SearchTilesOnLayer), so those tiles
-// hold their least costs; a least-cost way from a tile of the traced route is the rest of such a
-// way, and every trace step goes to the first neighbour by direction of the lowest label, which is
-// a least-cost neighbour in both searches. So the trace on the kept labels takes the moves a new
-// search would give. Where leaving the start costs less than 2, ties among the tiles of the
-// start's key decide the trace: no route is kept from such a start, or traced from one.
-
-// What leaving (x, y) costs a route search that starts there (see SearchTilesOnLayer).
-uint32_t StartStepCost(int x, int y, int layer, const uint16_t classCosts[16], const uint16_t occupancyCosts[8])
-{
-    const uint32_t v = classCosts[TileClass(x, y, layer)], w = occupancyCosts[LayerField(x, y, layer)];
-    return (v == 0 ? 1 : v) + (w == 0xFFFF ? 0 : w);
-}
-
-bool ServesKeptRoute(const SPathSearchState::SKeptRoute& kept, const SRouteWindow& window, int n, int wx, int wy,
-                     int layer, const uint16_t classCosts[16], const uint16_t occupancyCosts[8])
-{
-    const SPathSearchState& state = PathSearchState();
-    if (kept.n != n || kept.graphVersion != state.graphVersion || kept.waypointX != wx || kept.waypointY != wy ||
-        kept.layer != layer || kept.window.count != window.count || kept.window.box != window.box ||
-        !std::equal(classCosts, classCosts + 16, kept.classCosts) ||
-        !std::equal(occupancyCosts, occupancyCosts + 8, kept.occupancyCosts) ||
-        !std::equal(window.regions, window.regions + window.count, kept.window.regions))
-        return false;
-    const STileRect& b = kept.box;
-    const int width = b.right - b.left;
-    const uint32_t* words = Planes().tileWord;
-    for (int y = b.top; y < b.bottom; ++y) {
-        const uint32_t* row = words + TileIndex(b.left, y);
-        if (!std::equal(row, row + width, kept.words + (y - b.top) * width))
-            return false;
-    }
-    return true;
-}
-
-// The least cost from (x, y) to the waypoint in the kept labels when they serve a search of the
-// window from there (see above), the labels put back into the plane; 0 when a search must be made.
-uint16_t KeptRouteCost(int x, int y, const SRouteWindow& window, int n, int wx, int wy, int layer,
-                       const uint16_t classCosts[16], const uint16_t occupancyCosts[8])
-{
-    SPathSearchState& state = PathSearchState();
-    SPathSearchState::SKeptRoute& kept = state.keptRoute;
-    const auto tile = static_cast<uint16_t>(TileIndex(x, y));
-    if (kept.n < 0 || std::find(kept.route, kept.route + kept.traced, tile) == kept.route + kept.traced ||
-        StartStepCost(x, y, layer, classCosts, occupancyCosts) < 2 ||
-        !ServesKeptRoute(kept, window, n, wx, wy, layer, classCosts, occupancyCosts))
-        return 0;
-    if (kept.labelUses != state.labelUses) {
-        // Another search has used the plane since (the measures of a region search among them).
-        const STileRect& w = kept.ring;
-        const int width = w.right - w.left;
-        for (int y = w.top; y < w.bottom; ++y)
-            std::copy_n(&kept.labels[(y - w.top) * width], width, &state.labels[y * kPlaneSize + w.left]);
-        state.window = w;
-        kept.labelUses = ++state.labelUses;
-    }
-    const uint16_t cost = Label(x, y);
-    return cost < kLabelBlocked ? cost : 0;
-}
-
-// Keeps the search just made from (x, y) for a next ask (see above); what it needs is kept once
-// its route is traced (NoteKeptRoute).
-void KeepRoute(int x, int y, const SRouteWindow& window, int n, int wx, int wy, int layer,
-               const uint16_t classCosts[16], const uint16_t occupancyCosts[8])
-{
-    SPathSearchState& state = PathSearchState();
-    SPathSearchState::SKeptRoute& kept = state.keptRoute;
-    kept.n = -1;
-    if (StartStepCost(x, y, layer, classCosts, occupancyCosts) < 2)
-        return;
-    kept.window = window;
-    kept.n = n;
-    kept.waypointX = wx;
-    kept.waypointY = wy;
-    kept.layer = layer;
-    std::copy_n(classCosts, 16, kept.classCosts);
-    std::copy_n(occupancyCosts, 8, kept.occupancyCosts);
-    kept.labelUses = state.labelUses;
-    kept.graphVersion = state.graphVersion;
-    kept.traced = 0;
-    kept.box = {0, 0, 0, 0};
-}
-
-// Notes the route traced from (x, y) on the labels of the kept search: when it ends inside the
-// window (the most moves, short of the waypoint), the tiles a next ask may come from, and the
-// window's tiles and labels the first time.
-void NoteKeptRoute(int x, int y, SRouteWord route)
-{
-    SPathSearchState& state = PathSearchState();
-    SPathSearchState::SKeptRoute& kept = state.keptRoute;
-    if (kept.n < 0 || kept.labelUses != state.labelUses)
-        return;
-    if (route.Count() < SRouteWord::kMaxMoves || route.IsFinal()) {
-        kept.n = -1;
-        return;
-    }
-    const STileRect& w = state.window;
-    if (kept.box == STileRect{0, 0, 0, 0}) {
-        const STileRect bounds = SearchBounds();
-        const STileRect b{std::max(kept.window.box.left, bounds.left), std::max(kept.window.box.top, bounds.top),
-                          std::min(kept.window.box.right, bounds.right),
-                          std::min(kept.window.box.bottom, bounds.bottom)};
-        const int width = b.right - b.left, height = b.bottom - b.top;
-        const int ringWidth = w.right - w.left, ringHeight = w.bottom - w.top;
-        if (width <= 0 || height <= 0 || width * height > SPathSearchState::SKeptRoute::kMostTiles ||
-            ringWidth * ringHeight > int(std::size(kept.labels))) {
-            kept.n = -1;
-            return;
-        }
-        kept.box = b;
-        kept.ring = w;
-        const uint32_t* words = Planes().tileWord;
-        for (int y = b.top; y < b.bottom; ++y)
-            std::copy_n(words + TileIndex(b.left, y), width, kept.words + (y - b.top) * width);
-        for (int y = w.top; y < w.bottom; ++y)
-            std::copy_n(&state.labels[y * kPlaneSize + w.left], ringWidth, &kept.labels[(y - w.top) * ringWidth]);
-    }
-    kept.traced = 0;
-    kept.route[kept.traced++] = static_cast<uint16_t>(TileIndex(x, y));
-    for (int k = 0; k < route.Count(); ++k) {
-        x += kDirX[route.Move(k)];
-        y += kDirY[route.Move(k)];
-        kept.route[kept.traced++] = static_cast<uint16_t>(TileIndex(x, y));
-    }
-}
-
 SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, int wx, int wy,
                            const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path,
                            int goalX, int goalY, bool goalOnLayer, bool sharedPlan)
@@ -585,19 +456,11 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
                 return route;
         }
     }
-    SRouteWindow planned;
-    CollectRouteWindow(path, n, occupancyCosts, planned);
-    int key = n >= 2 ? path[2]->Key() : -1;
-    uint16_t confined = share ? 0 : KeptRouteCost(x, y, planned, n, wx, wy, layer, classCosts, occupancyCosts);
-    if (confined == 0) {
-        key = PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane, planned);
-        confined = share ? SearchTilesWhole(x, y, wx, wy, layer, classCosts, occupancyCosts)
-                         : SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
-        if (share && confined != 0)
-            KeepSharedLabels(path, n, wx, wy, layer, stamp, key);
-        else if (confined != 0)
-            KeepRoute(x, y, planned, n, wx, wy, layer, classCosts, occupancyCosts);
-    }
+    int key = PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane, occupancyCosts);
+    const uint16_t confined = share ? SearchTilesWhole(x, y, wx, wy, layer, classCosts, occupancyCosts)
+                                    : SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
+    if (share && confined != 0)
+        KeepSharedLabels(path, n, wx, wy, layer, stamp, key);
     if (confined != 0 && goalOnLayer && round.Contains(goalX, goalY) &&
         RouteMeetsOccupants(x, y, layer, occupancyCosts)) {
         // The route of the planned window is traced on a copy of the path before the search
@@ -621,13 +484,11 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
         return plannedRoute;
     }
     if (confined == 0) {
-        key = PrepareRouteWindow(ERouteWindow::kWindow, path, n, layer, plane, planned);
+        key = PrepareRouteWindow(ERouteWindow::kWindow, path, n, layer, plane, occupancyCosts);
         if (SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts) == 0)
             return {};
     }
-    const SRouteWord route = TraceRoute(x, y, layer, movementClass, key, path);
-    NoteKeptRoute(x, y, route);
-    return route;
+    return TraceRoute(x, y, layer, movementClass, key, path);
 }
 } // namespace
 
@@ -639,23 +500,19 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
                             const uint16_t occupancyCosts[8])
 {
     // Aimed at the start: every tile but the start costs at least the cheapest class cost to
-    // enter, the start what leaving it costs (see below), so the bound never overestimates and
-    // grows by no more than the cost of a move along it. A tile is done when it comes off the open
-    // list at its own label; the start's label is then its least cost. The bound counts one less
-    // than the start's cost, and no less than 1: where leaving the start costs 2 or more, every
-    // tile of a least-cost way from the start then has a lower key than the start and is done
-    // before it, as a kept route needs (see above).
+    // enter, the start at least 1 (see below), so the bound never overestimates and grows by no
+    // more than the cost of a move along it. A tile is done when it comes off the open list at its
+    // own label; the start's label is then its least cost.
     uint32_t least = 0xFFFF;
     for (int k = 0; k < 16; ++k)
         if (classCosts[k] != 0 && classCosts[k] < least)
             least = classCosts[k];
-    const uint32_t last = std::max<uint32_t>(StartStepCost(x, y, kLayer, classCosts, occupancyCosts), 2) - 1;
     // A whole search labels every tile it reaches with its least cost from the waypoint: no bound.
     auto bound = [&](int tx, int ty) {
         if constexpr (kWhole)
             return 0u;
         const uint32_t moves = LeastCostBetween(tx, ty, x, y, 1);
-        return moves == 0 ? 0 : least * (moves - 1) + last;
+        return moves == 0 ? 0 : least * (moves - 1) + 1;
     };
     // The cost of entering a tile by its class and layer field (index class | field << 4); 0 where
     // the mover may not enter it.

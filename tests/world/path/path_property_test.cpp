@@ -21,7 +21,6 @@
 #include <map>
 #include <queue>
 #include <set>
-#include <tuple>
 
 namespace pathtest {
 namespace {
@@ -213,82 +212,6 @@ TEST_F(RandomMaps, GraphSearchesAndRoutesAgreeWithTheTiles)
         }
     }
     EXPECT_GT(arrivals, 50) << "the maps must give the movers somewhere to go";
-}
-
-// A route tile search over the whole world from a waypoint to a start finds the start's least cost
-// (a Dijkstra over the tiles), and before it stops every tile of every least-cost way from the
-// start holds its least cost: the traces, and the routes traced again on its labels, read them.
-// Starts on dear occupants are among them (leaving the start costs no occupancy).
-TEST_F(RandomMaps, TileSearchesFinishEveryLeastWayFromTheStart)
-{
-    world->rect = {0, 0, 64, 64};
-    const std::array<uint16_t, 16> costs = ClassCosts(0);
-    const STileRect& w = world->rect;
-    // What the search counts for a tile it enters on its way from the waypoint; 0 where it may not.
-    auto enter = [&](int x, int y, int sx, int sy) -> int64_t {
-        const uint32_t c = costs[Path::TileClass(x, y, 0)], o = kStandardOccupancyCosts[Path::LayerField(x, y, 0)];
-        if (x == sx && y == sy)
-            return (c == 0 ? 1 : c) + (o == 0xFFFF ? 0 : o);
-        return c == 0 || o == 0xFFFF ? 0 : c + o;
-    };
-    // Least costs from `from` by the search's moves: towards the waypoint (`back`, a tile costs
-    // what entering it does) or from the start along them (a tile costs what entering the one
-    // before did).
-    auto dijkstra = [&](int fx, int fy, int sx, int sy, bool back) {
-        std::vector<int64_t> dist(kPlaneTiles, -1);
-        using Entry = std::pair<int64_t, int>;
-        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-        dist[TileIndex(fx, fy)] = 0;
-        open.push({0, TileIndex(fx, fy)});
-        while (!open.empty()) {
-            auto [d, i] = open.top();
-            open.pop();
-            if (d > dist[i])
-                continue;
-            const int x = i % kPlaneSize, y = i / kPlaneSize;
-            for (int dir = 0; dir < 8; ++dir) {
-                const int nx = x + Path::kDirX[dir], ny = y + Path::kDirY[dir];
-                if (!w.Contains(nx, ny) || !Path::IsMoveOpen(x, y, 0, dir))
-                    continue;
-                const int64_t step = back ? enter(nx, ny, sx, sy) : enter(x, y, sx, sy);
-                const int n = TileIndex(nx, ny);
-                if (step != 0 && (dist[n] < 0 || d + step < dist[n])) {
-                    dist[n] = d + step;
-                    open.push({dist[n], n});
-                }
-            }
-        }
-        return dist;
-    };
-    int checked = 0, dearStarts = 0;
-    for (int map = 1; map <= 3; ++map) {
-        seed = static_cast<uint32_t>(map) * 104729u;
-        MakeMap();
-        for (int pair = 0; pair < 40; ++pair) {
-            auto [sx, sy] = RandomTile(0);
-            // Every other start stands on an occupant.
-            while (pair % 2 == 1 && Path::LayerField(sx, sy, 0) == 0)
-                std::tie(sx, sy) = RandomTile(0);
-            const auto [wx, wy] = RandomTile(0);
-            const std::vector<int64_t> toWaypoint = dijkstra(wx, wy, sx, sy, true);
-            const int64_t least = toWaypoint[TileIndex(sx, sy)];
-            if (least <= 0 || least >= Path::kLabelBlocked)
-                continue;
-            SCOPED_TRACE(testing::Message()
-                         << "map " << map << " from " << sx << "," << sy << " to " << wx << "," << wy);
-            dearStarts += Path::LayerField(sx, sy, 0) != 0 ? 1 : 0;
-            Path::PrepareWholeWindow();
-            ASSERT_EQ(SearchTiles(sx, sy, wx, wy, 0, costs.data(), kStandardOccupancyCosts), least);
-            const std::vector<int64_t> fromStart = dijkstra(sx, sy, sx, sy, false);
-            for (int i = 0; i < kPlaneTiles; ++i)
-                if (fromStart[i] >= 0 && toWaypoint[i] >= 0 && fromStart[i] + toWaypoint[i] == least) {
-                    ASSERT_EQ(Path::Labels()[i], toWaypoint[i]) << i % kPlaneSize << "," << i / kPlaneSize;
-                    ++checked;
-                }
-        }
-    }
-    EXPECT_GT(dearStarts, 20);
-    EXPECT_GT(checked, 1000) << "tiles on least-cost ways";
 }
 
 // A flow gives every region from which its goal can be reached a least-cost way there (and none
@@ -813,84 +736,6 @@ TEST_F(OccupancyMaps, RoutesCostAboutTheLeast)
     EXPECT_LE(p90, 1.15) << "median " << ratios[ratios.size() / 2];
     EXPECT_LE(p99, 1.4) << "median " << ratios[ratios.size() / 2] << ", p90 " << p90;
     EXPECT_LE(worst, 3.0) << "median " << ratios[ratios.size() / 2] << ", p90 " << p90 << ", p99 " << p99;
-}
-
-// A unit on its own that asks again from a tile of the route it was handed, for the same window
-// and waypoint, has its route traced on the labels of its last search; one that stepped off it
-// has a new search. Walks on several kinds of maps, made once so and once with a new search for
-// every route, must take the same routes.
-TEST_F(OccupancyMaps, RoutesOnTheLastSearchsLabelsAreThoseOfANewSearch)
-{
-    struct SKind {
-        pathmaps::EPathMap base;
-        int occupiedPercent;
-    };
-    const SKind kinds[] = {
-        {pathmaps::EPathMap::kEdgeMazeClosed, 0},
-        {pathmaps::EPathMap::kBlockMaze3, 25},
-        {pathmaps::EPathMap::kRooms, 20},
-        {pathmaps::EPathMap::kWaterAndLand, 25},
-    };
-    world->rect = {16, 32, 144, 144};
-    const std::array<uint16_t, 16> costs = ClassCosts(0);
-    int served = 0;
-    for (const SKind& kind : kinds) {
-        SCOPED_TRACE(pathmaps::PathMapName(kind.base));
-        for (int i = 0; i < kPlaneTiles; ++i)
-            Planes().tileWord[i] = pathmaps::kAllEdges;
-        seed = 5000u + static_cast<uint32_t>(&kind - kinds);
-        pathmaps::MakePathMap(kind.base, world->rect, seed);
-        AddOccupants(kind.occupiedPercent);
-        Rebuild();
-        std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>> pairs;
-        for (int pair = 0; pair < 30; ++pair)
-            pairs.push_back({RandomTile(0), RandomTile(0)});
-        // The route words of all walks, one after the other.
-        auto walk = [&](bool newSearches) {
-            std::vector<uint64_t> routes;
-            for (const auto& [start, goal] : pairs) {
-                auto [x, y] = start;
-                CPathRegionArray path;
-                for (int calls = 0; calls < 400 && !(x == goal.first && y == goal.second); ++calls) {
-                    path.RemoveAll();
-                    if (newSearches)
-                        PathSearchState().keptRoute.n = -1;
-                    const uint32_t tiles = TilesSearched();
-                    const SRouteWord route =
-                        BuildRoute(x, y, 0, goal.first, goal.second, 0, 0, costs.data(), kStandardOccupancyCosts, path);
-                    served += !newSearches && route.Count() > 0 && TilesSearched() == tiles ? 1 : 0;
-                    routes.push_back(route.value);
-                    if (route.Count() == 0)
-                        break;
-                    for (int k = 0; k < route.Count(); ++k) {
-                        x += Path::kDirX[route.Move(k)];
-                        y += Path::kDirY[route.Move(k)];
-                    }
-                    // Now and then the unit steps aside (round another unit) and asks from a tile
-                    // off its route.
-                    for (int d = 0; d < 8 && calls % 3 == 1; ++d) {
-                        const int nx = x + Path::kDirX[d], ny = y + Path::kDirY[d];
-                        if (world->rect.Contains(nx, ny) && Path::IsMoveOpen(x, y, 0, d) &&
-                            EnterCost(nx, ny, costs) != 0) {
-                            x = nx;
-                            y = ny;
-                            break;
-                        }
-                    }
-                }
-            }
-            return routes;
-        };
-        const std::vector<uint64_t> kept = walk(false);
-        // Nothing planned before serves the second walks: they start as the first did.
-        Rebuild();
-        const std::vector<uint64_t> fresh = walk(true);
-        EXPECT_TRUE(kept == fresh) << "the routes part at route "
-                                   << std::mismatch(kept.begin(), kept.end(), fresh.begin(), fresh.end()).first -
-                                          kept.begin()
-                                   << " of " << kept.size();
-    }
-    EXPECT_GT(served, 50) << "routes traced on the labels of the search before";
 }
 
 INSTANTIATE_TEST_SUITE_P(MapKinds, GeneratedMaps, testing::Range(0, static_cast<int>(pathmaps::EPathMap::kCount)),

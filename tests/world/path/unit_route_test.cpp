@@ -2,7 +2,6 @@
 
 #include "world/path/height_route.h"
 #include "world/path/path_scratch.h"
-#include "world/path/path_search_state.h"
 #include "world/path/region_path_pool.h"
 #include "world/path/unit_route.h"
 #include "world/tiles/unit_stamp.h"
@@ -295,50 +294,6 @@ TEST_F(PathTest, RoutesCutTheCornerOfADiagonalStepThroughTheSectorBeside)
                 EXPECT_EQ(walked, least[TileIndex(goal.x, goal.y)])
                     << "mirrored x " << mirrorX << " y " << mirrorY << (kept ? ", plan kept" : ", plans anew");
             }
-}
-
-// A winding region: the route from one end to the other takes more than one call, each from the
-// tile the last route ended on, for the same window and goal. The second is traced on the labels
-// of the first search, kept when another search uses the plane, unless a tile of the window
-// changed since.
-TEST_F(PathTest, RouteAgainFromItsEndSeesTilesChangedSince)
-{
-    Fill({0, 0, 16, 16}, 0);
-    Paint(0, 2, {"#############..."});
-    Paint(0, 5, {"...#############"});
-    Paint(0, 8, {"#############..."});
-    Paint(0, 11, {"...#############"});
-    Rebuild();
-    const STile goal{1, 14};
-    CPathRegionArray path;
-    auto route = [&](STile from) {
-        path.RemoveAll();
-        return BuildRoute(from.x, from.y, 0, goal.x, goal.y, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
-    };
-    const SRouteWord first = route({0, 0});
-    ASSERT_EQ(first.Count(), SRouteWord::kMaxMoves);
-    const STile end = Walk({0, 0}, first);
-    const uint32_t tiles = TilesSearched();
-    const SRouteWord again = route(end);
-    ASSERT_GT(again.Count(), 2);
-    EXPECT_EQ(TilesSearched(), tiles) << "the labels of the first search serve";
-    // Also after another search has used the labels of the plane.
-    Path::PrepareWholeWindow();
-    EXPECT_EQ(route(end).value, again.value);
-    EXPECT_EQ(TilesSearched(), tiles);
-
-    // An occupant that costs something to pass on the third tile of that route: the route goes
-    // round it, as a new search's does.
-    STile ahead = end;
-    for (int k = 0; k < 3; ++k) {
-        ahead.x += Path::kDirX[again.Move(k)];
-        ahead.y += Path::kDirY[again.Move(k)];
-    }
-    SetField(ahead.x, ahead.y, 0, 2);
-    const SRouteWord round = route(end);
-    EXPECT_NE(round.value, again.value);
-    PathSearchState().keptRoute.n = -1;
-    EXPECT_EQ(round.value, route(end).value);
 }
 
 TEST_F(PathTest, RouteAroundOccupiedTiles)
