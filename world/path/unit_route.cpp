@@ -615,6 +615,59 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
     return 0;
 }
 
+namespace {
+// The move down the labels of the last tile search from (x, y) whose label is `label`: the
+// neighbour of lowest label (the first direction among equal ones), -1 when none is lower. A
+// passage tile may have been entered through a closed edge; the way back out of it is taken the
+// same way.
+int LowestNeighbour(int x, int y, int layer, uint16_t label, uint16_t& bestLabel)
+{
+    const uint16_t* labels = Labels();
+    const STileRect window = SearchWindow();
+    const bool anyEdge = LayerField(x, y, layer) == kFieldPassage;
+    int best = -1;
+    bestLabel = label;
+    for (int d = 0; d < 8; ++d) {
+        const int nx = x + kDirX[d];
+        const int ny = y + kDirY[d];
+        if (!window.Contains(nx, ny) || labels[TileIndex(nx, ny)] >= bestLabel ||
+            (!anyEdge && !IsMoveOpen(x, y, layer, d)))
+            continue;
+        best = d;
+        bestLabel = labels[TileIndex(nx, ny)];
+    }
+    return best;
+}
+
+// Whether the way down the labels from (x, y), a tile of region r, leaves r and comes back into
+// it before the waypoint. A plan holds each region once, so a plan from (x, y) cannot follow such
+// a way: where occupants part r, its part beside (x, y) may reach the rest only through the
+// region beside, and the plan from there leads the mover back (and the plan from back there
+// leads it here again). A way that leaves r within `leaveWithin` moves is not followed further:
+// false.
+bool WayComesBack(int x, int y, int layer, int plane, const CPathRegion* r, int leaveWithin)
+{
+    uint16_t label = Labels()[TileIndex(x, y)];
+    bool left = false;
+    for (int steps = 0; label != 0 && steps < 4 * kSectorSize * kSectorsPerSide; ++steps) {
+        uint16_t next;
+        const int d = LowestNeighbour(x, y, layer, label, next);
+        if (d < 0)
+            return false;
+        x += kDirX[d];
+        y += kDirY[d];
+        label = next;
+        const bool in = PathRegionAt(x, y, layer, plane) == r;
+        if (in && left)
+            return true;
+        if (!in && steps < leaveWithin)
+            return false;
+        left = left || !in;
+    }
+    return false;
+}
+} // namespace
+
 SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, CPathRegionArray& path)
 {
     SRouteWord route;
@@ -623,32 +676,31 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
     const int plane = PlaneOfClass(movementClass);
     int k = 1;
     bool changed = false;
-    const uint16_t* labels = Labels();
-    const STileRect window = SearchWindow();
-    uint16_t label = labels[TileIndex(x, y)];
+    uint16_t label = Labels()[TileIndex(x, y)];
+    // Whether the way comes back into the region the route is in after it leaves it (see
+    // WayComesBack): the route then does not stop in the stop region before it leaves it.
+    bool comesBack = false;
     while (route.Count() < SRouteWord::kMaxMoves) {
-        // The search may have entered a passage tile through a closed edge; the way back out of
-        // it is taken the same way.
-        const bool anyEdge = LayerField(x, y, layer) == kFieldPassage;
-        int best = -1;
-        uint16_t bestLabel = label;
-        for (int d = 0; d < 8; ++d) {
-            const int nx = x + kDirX[d];
-            const int ny = y + kDirY[d];
-            if (!window.Contains(nx, ny) || labels[TileIndex(nx, ny)] >= bestLabel ||
-                (!anyEdge && !IsMoveOpen(x, y, layer, d)))
-                continue;
-            best = d;
-            bestLabel = labels[TileIndex(nx, ny)];
-        }
+        uint16_t bestLabel;
+        const int best = LowestNeighbour(x, y, layer, label, bestLabel);
         if (best < 0)
             break; // no lower neighbour: the mover asks again later
+        const int nx = x + kDirX[best], ny = y + kDirY[best];
+        CPathRegion* r = PathRegionAt(nx, ny, layer, plane);
+        if (r && r != PathRegionAt(x, y, layer, plane)) {
+            // The stop region is not left before it is entered for the last time, and a route that
+            // would end in a region before the way leaves it and comes back ends before it enters.
+            const bool stop = r->Key() == stopKey;
+            const int endsIn = SRouteWord::kMaxMoves - route.Count() - 1;
+            comesBack = bestLabel != 0 && WayComesBack(nx, ny, layer, plane, r, stop ? 0 : endsIn);
+            if (comesBack && route.Count() > 0 && !stop)
+                break;
+        }
         route.Push(best);
-        x += kDirX[best];
-        y += kDirY[best];
+        x = nx;
+        y = ny;
         label = bestLabel;
 
-        CPathRegion* r = PathRegionAt(x, y, layer, plane);
         if (r && r != path[k - 1]) {
             int planned = 0;
             while (planned < path.GetCount() && path[planned] != r)
@@ -677,7 +729,7 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
             route.value |= SRouteWord::kFinal;
             break;
         }
-        if (stopKey != -1) {
+        if (stopKey != -1 && !comesBack) {
             const int id = RegionId(x, y, layer, plane);
             if (id != 0 && (id | (x >> 4) << 8 | (y >> 4) << 12) == stopKey)
                 break;
