@@ -235,8 +235,20 @@ struct SLinkPricing {
             return EStartWay::kWinds;
         if (SectorOccupants(state, r, costlyFields).free)
             return EStartWay::kNear;
-        const uint32_t occupied = MeasureOccupiedWay(r, x, y, r, r->x, r->y, occupancyCosts, false, plain);
-        return occupied == 0 || occupied > plain ? EStartWay::kParted : EStartWay::kNear;
+        // The links are measured from the region's cheapest tile near its representative tile (see
+        // MeasureOccupiedLink): where an occupant holds the representative tile (a door, where the
+        // ways through the region meet), that tile may lie beyond it from the mover.
+        int rx = r->x, ry = r->y;
+        FindCheapTileNear(rx, ry, r, occupancyCosts);
+        if (rx == x && ry == y)
+            return EStartWay::kNear;
+        uint32_t wanted = plain;
+        if (rx != r->x || ry != r->y) {
+            PrepareSearchWindow(r, nullptr, nullptr);
+            wanted = MeasureRegionLink(rx, ry, x, y, r->Layer(), r->Plane(), r->id, r->id);
+        }
+        const uint32_t occupied = MeasureOccupiedWay(r, x, y, r, rx, ry, occupancyCosts, false, wanted);
+        return occupied == 0 || occupied > wanted ? EStartWay::kParted : EStartWay::kNear;
     }
 
     // The price of p's link i; a measured price above `useful` may come out as any price above it.
