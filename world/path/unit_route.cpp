@@ -639,32 +639,42 @@ int LowestNeighbour(int x, int y, int layer, uint16_t label, uint16_t& bestLabel
     return best;
 }
 
-// Whether the way down the labels from (x, y), a tile of region r, leaves r and comes back into
-// it before the waypoint. A plan holds each region once, so a plan from (x, y) cannot follow such
-// a way: where occupants part r, its part beside (x, y) may reach the rest only through the
-// region beside, and the plan from there leads the mover back (and the plan from back there
-// leads it here again). A way that leaves r within `leaveWithin` moves is not followed further:
-// false.
-bool WayComesBack(int x, int y, int layer, int plane, const CPathRegion* r, int leaveWithin)
+// The way down the labels from (x, y), a tile of region r: the moves it stays in r, and whether
+// it comes back into r after it leaves it, before the waypoint. A plan holds each region once, so
+// a plan from (x, y) cannot follow a way that comes back: where occupants part r, its part beside
+// (x, y) may reach the rest only through the region beside, and the plan from there leads the
+// mover back (and the plan from back there leads it here again). A way that leaves r within
+// `leaveWithin` moves is not followed further (it does not come back, as far as it tells).
+struct SWayInRegion {
+    int stays = 0;
+    bool comesBack = false;
+};
+SWayInRegion FollowWayInRegion(int x, int y, int layer, int plane, const CPathRegion* r, int leaveWithin)
 {
+    SWayInRegion way;
     uint16_t label = Labels()[TileIndex(x, y)];
     bool left = false;
     for (int steps = 0; label != 0 && steps < 4 * kSectorSize * kSectorsPerSide; ++steps) {
         uint16_t next;
         const int d = LowestNeighbour(x, y, layer, label, next);
         if (d < 0)
-            return false;
+            break;
         x += kDirX[d];
         y += kDirY[d];
         label = next;
         const bool in = PathRegionAt(x, y, layer, plane) == r;
-        if (in && left)
-            return true;
-        if (!in && steps < leaveWithin)
-            return false;
-        left = left || !in;
+        if (in && left) {
+            way.comesBack = true;
+            break;
+        }
+        if (!in && !left) {
+            way.stays = steps;
+            if (steps < leaveWithin)
+                break;
+            left = true;
+        }
     }
-    return false;
+    return way;
 }
 } // namespace
 
@@ -678,7 +688,7 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
     bool changed = false;
     uint16_t label = Labels()[TileIndex(x, y)];
     // Whether the way comes back into the region the route is in after it leaves it (see
-    // WayComesBack): the route then does not stop in the stop region before it leaves it.
+    // FollowWayInRegion): the route then does not stop in the stop region before it leaves it.
     bool comesBack = false;
     while (route.Count() < SRouteWord::kMaxMoves) {
         uint16_t bestLabel;
@@ -688,12 +698,15 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
         const int nx = x + kDirX[best], ny = y + kDirY[best];
         CPathRegion* r = PathRegionAt(nx, ny, layer, plane);
         if (r && r != PathRegionAt(x, y, layer, plane)) {
-            // The stop region is not left before it is entered for the last time, and a route that
-            // would end in a region before the way leaves it and comes back ends before it enters.
-            const bool stop = r->Key() == stopKey;
+            // Where the way comes back into the region it enters, the route does not stop in it
+            // (the stop region) before it enters it for the last time, and a route that would end
+            // in it before the way leaves it ends before it enters.
             const int endsIn = SRouteWord::kMaxMoves - route.Count() - 1;
-            comesBack = bestLabel != 0 && WayComesBack(nx, ny, layer, plane, r, stop ? 0 : endsIn);
-            if (comesBack && route.Count() > 0 && !stop)
+            const SWayInRegion way = bestLabel == 0 ? SWayInRegion{}
+                                                    : FollowWayInRegion(nx, ny, layer, plane, r,
+                                                                        r->Key() == stopKey ? 0 : endsIn);
+            comesBack = way.comesBack;
+            if (comesBack && route.Count() > 0 && way.stays >= endsIn)
                 break;
         }
         route.Push(best);

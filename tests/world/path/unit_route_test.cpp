@@ -377,6 +377,80 @@ TEST_F(PathTest, PlansGoRoundDoorsThatDearOccupantsHold)
     EXPECT_EQ(walk(), std::vector<STile>{nearDoor}) << "the prices follow the occupant";
 }
 
+// A dear occupant cuts a strip along the left border of a region off from the rest of it; the
+// strip runs beside a corridor one tile wide, where one tile costs more, so the least way down the
+// corridor steps onto the strip and back, and enters the rest of the region further down. A plan
+// from the strip cannot go out of its region and back into it, and the way out of the region from
+// the strip passes the occupant: it led back up the corridor and round by the north, and the plan
+// from there down the corridor again, so that a unit went back and forth for ever. The walks plan
+// anew at every call and keep their plans; none comes back onto a tile.
+TEST_F(PathTest, RoutesPastAStripThatAnOccupantCutsOffNeverComeBack)
+{
+    Fill({0, 0, 64, 64}, 15);
+    Paint(0, 0,
+          {
+              // x: 012345678901234567890123456789012345678901234567
+              "................................................", // y 0
+              "................................................", //
+              "................................................", //
+              "................................................", //
+              "................................................", //
+              "................................................", //
+              "................................................", //
+              "................................................", //
+              "................................................", //
+              "................................................", //
+              "................................................", //
+              "................................................", //
+              "................................................", //
+              "................................................", //
+              "................................................", //
+              "................................................", // y 15
+              "###############.###############################.", // y 16: the corridor, a door far east
+              "###############.##..............................", //
+              "###############.##..............................", //
+              "###############.##..............................", //
+              "###############..#..............................", // y 20: the strip, x 16
+              "###############,.#..............................", // y 21: the corridor's dear tile
+              "###############..#..............................", //
+              "###############..#..............................", //
+              "###############..#..............................", // y 24: the occupant on the strip
+              "###############.................................", //
+              "###############.................................", //
+              "###############.................................", //
+              "###############.................................", //
+              "###############.................................", //
+              "###############.................................", //
+              "###############.................................", // y 31
+          });
+    SetField(16, 24, 0, 3);
+    Rebuild();
+    ASSERT_EQ(At(16, 21), At(20, 28)) << "the strip belongs to the region east of it";
+    const STile goal{34, 28};
+    for (const bool kept : {false, true}) {
+        SCOPED_TRACE(kept ? "plan kept" : "plans anew");
+        CPathRegionArray path;
+        STile at{8, 4};
+        std::vector<int> visited{TileIndex(at.x, at.y)};
+        for (int calls = 0; calls < 20 && !(at == goal); ++calls) {
+            if (!kept)
+                path.RemoveAll();
+            const SRouteWord route =
+                BuildRoute(at.x, at.y, 0, goal.x, goal.y, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
+            ASSERT_GT(route.Count(), 0);
+            for (int k = 0; k < route.Count(); ++k) {
+                at.x += Path::kDirX[route.Move(k)];
+                at.y += Path::kDirY[route.Move(k)];
+                ASSERT_EQ(std::find(visited.begin(), visited.end(), TileIndex(at.x, at.y)), visited.end())
+                    << "back on " << at.x << "," << at.y;
+                visited.push_back(TileIndex(at.x, at.y));
+                EXPECT_NE(Path::LayerField(at.x, at.y, 0), 3u) << "over the occupant at " << at.x << "," << at.y;
+            }
+        }
+        EXPECT_EQ(at, goal);
+    }
+}
+
 TEST(RouteWords, LineRoutes)
 {
     std::memset(&Planes(), 0, sizeof(SWorldPlanes));
