@@ -377,6 +377,42 @@ TEST_F(PathTest, PlansGoRoundDoorsThatDearOccupantsHold)
     EXPECT_EQ(walk(), std::vector<STile>{nearDoor}) << "the prices follow the occupant";
 }
 
+// Two rooms of one region, joined by a door in the middle of their sector: the door is the
+// region's representative tile, and a dear occupant holds it. The far room opens only to the
+// north, the near one only to the sides. The links are measured from the cheapest tile next to the
+// door, in the far room; a plan from the near room that priced them so went north through the door
+// and over the occupant, where the way round by the side is free.
+TEST_F(PathTest, PlansFromBehindAnOccupiedRepresentativeTileGoRound)
+{
+    world->rect = {0, 0, 64, 128};
+    Fill({0, 0, 64, 128}, 0);
+    Fill({16, 120, 32, 121}, 15); // the wall between the rooms
+    Fill({24, 120, 25, 121}, 0);  // and its door
+    Fill({16, 112, 17, 120}, 15); // the far room's sides
+    Fill({31, 112, 32, 120}, 15);
+    Rebuild();
+    CPathRegion* s = At(24, 124);
+    ASSERT_EQ(s, At(24, 116)) << "one region through the door";
+    ASSERT_EQ(s->x, 24);
+    ASSERT_EQ(s->y, 120);
+    SetField(24, 120, 0, 3);
+    CPathRegionArray path;
+    STile at{24, 124};
+    const STile goal{24, 8};
+    for (int calls = 0; calls < 20 && !(at == goal); ++calls) {
+        path.RemoveAll();
+        const SRouteWord route =
+            BuildRoute(at.x, at.y, 0, goal.x, goal.y, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
+        ASSERT_GT(route.Count(), 0);
+        for (int k = 0; k < route.Count(); ++k) {
+            at.x += Path::kDirX[route.Move(k)];
+            at.y += Path::kDirY[route.Move(k)];
+            ASSERT_NE(at, (STile{24, 120})) << "through the occupied door";
+        }
+    }
+    EXPECT_EQ(at, goal);
+}
+
 // A dear occupant cuts a strip along the left border of a region off from the rest of it; the
 // strip runs beside a corridor one tile wide, where one tile costs more, so the least way down the
 // corridor steps onto the strip and back, and enters the rest of the region further down. A plan
