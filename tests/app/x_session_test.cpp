@@ -903,8 +903,10 @@ TEST_F(XSessionTest, TheEditorsAltitudeBrushRaisesAndLowersTheSampleLevel)
     })) << program.Out() << Err();
     const SPixel start = tile();
     ASSERT_TRUE(PointAt(start));
+    // The key chooses the altitude brush in a frame; the press waits for game ticks after it, so
+    // that a slowly drawing program has taken the key before the stroke starts.
     Shell("xdotool key a");
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitForTicks(20));
     Shell("xdotool mousedown 1");
     EXPECT_TRUE(WaitFor(120s, [&] { return tile().y < start.y - 10; })) << "the ground rises";
     Shell("xdotool mouseup 1");
@@ -1018,8 +1020,10 @@ TEST_F(XSessionTest, ALevelSavedInTheEditorIsPlayedAsASkirmish)
     // A hill where the view looks.
     const SPixel start = tile();
     ASSERT_TRUE(PointAt(start));
+    // The key chooses the altitude brush in a frame; the press waits for game ticks after it, so
+    // that a slowly drawing program has taken the key before the stroke starts.
     Shell("xdotool key a");
-    std::this_thread::sleep_for(1s);
+    ASSERT_TRUE(WaitForTicks(20));
     Shell("xdotool mousedown 1");
     EXPECT_TRUE(WaitFor(120s, [&] { return tile().y < start.y - 10; })) << "the ground rises";
     Shell("xdotool mouseup 1");
