@@ -687,6 +687,7 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
     int k = 1;
     bool changed = false;
     uint16_t label = Labels()[TileIndex(x, y)];
+    const CPathRegion* at = PathRegionAt(x, y, layer, plane); // the region of (x, y)
     // Whether the way comes back into the region the route is in after it leaves it (see
     // FollowWayInRegion): the route then does not stop in the stop region before it leaves it.
     bool comesBack = false;
@@ -697,7 +698,7 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
             break; // no lower neighbour: the mover asks again later
         const int nx = x + kDirX[best], ny = y + kDirY[best];
         CPathRegion* r = PathRegionAt(nx, ny, layer, plane);
-        if (r && r != PathRegionAt(x, y, layer, plane)) {
+        if (r && r != at) {
             // Where the way comes back into the region it enters, the route does not stop in it
             // (the stop region) before it enters it for the last time, and a route that would end
             // in it before the way leaves it ends before it enters.
@@ -712,6 +713,7 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
         route.Push(best);
         x = nx;
         y = ny;
+        at = r;
         label = bestLabel;
 
         if (r && r != path[k - 1]) {
