@@ -687,8 +687,9 @@ private:
     int32_t HandOverWay(int tileX, int tileY, int layer, int afterStep);
     // A new route search from (x, y) to the target, which becomes the route target: 1 when it ran
     // (routeSteps holds what it found), 0 when the route limiter (or, for a route that takes a
-    // shared plan, the shared route limiter) allows no search now.
-    int SearchRoute(int tileX, int tileY, int layer);
+    // shared plan, the shared route limiter) allows no search now. `heldTile` (a TileIndex) is the
+    // neighbour found held as the first tile of the route, for a search round it (BuildRoute).
+    int SearchRoute(int tileX, int tileY, int layer, int heldTile = -1);
     int32_t AfterBlockedPasses(int tileX, int tileY, int layer, int afterStep);
     // Whether the unit may step into (x, y), the next tile in direction d, behind `holder`, the
     // unit on it: the holder has its own next tile and leaves before this unit arrives, and no

@@ -313,7 +313,7 @@ int32_t CUnit::HandOverWay(int tileX, int tileY, int layer, int afterStep)
     return 0;
 }
 
-int CUnit::SearchRoute(int tileX, int tileY, int layer)
+int CUnit::SearchRoute(int tileX, int tileY, int layer, int heldTile)
 {
     SUnitMotion& m = m_motion;
     // A unit whose turn has come takes the room held for it. A route that takes the rest of a plan
@@ -387,7 +387,7 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer)
     const uint32_t tilesBefore = TilesSearched();
     const SRouteWord route =
         BuildRoute(tileX, tileY, layer, m.routeTargetTileX, m.routeTargetTileY, m.targetMode & TargetMode::RouteLayer,
-                   GetMovementClass(), costs, kStandardOccupancyCosts, m_routeRegions);
+                   GetMovementClass(), costs, kStandardOccupancyCosts, m_routeRegions, heldTile);
     if (const uint32_t tiles = TilesSearched() - tilesBefore; shared && tiles > 0)
         SharedRouteLimiter().Charge(kSharedRouteShares - 1 + int(tiles / kSharedRouteTilesPerCharge) * kSharedRouteShares);
     // Bit 58 of the search's word says that the region path changed; in the queue it is the
@@ -549,12 +549,13 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
             closed = own != nullptr ? own->FindLink(theirs) : -1;
         }
         m.routeSteps = WithoutCount(m.routeSteps);
-        // The search sees a blocked diagonal as held, and the second pass the closed link.
+        // The search sees a blocked diagonal as held, and the second pass the closed link. It sees
+        // the tile as it is now, not as a search of another unit of the crowd saw it.
         if (field == kBlockedDiagonal)
             SetTileLayer(TileMark::Guide, nx, ny, layer, 0);
         if (closed >= 0)
             own->SetLinkClosed(closed, 1);
-        const int searched = SearchRoute(tileX, tileY, layer);
+        const int searched = SearchRoute(tileX, tileY, layer, TileIndex(nx, ny));
         if (closed >= 0)
             own->SetLinkClosed(closed, 0);
         if (field == kBlockedDiagonal)

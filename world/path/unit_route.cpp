@@ -437,7 +437,7 @@ void KeepSharedLabels(const CPathRegionArray& path, int n, int wx, int wy, int l
 
 SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, int wx, int wy,
                            const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path,
-                           int goalX, int goalY, bool goalOnLayer, bool sharedPlan)
+                           int goalX, int goalY, bool goalOnLayer, bool sharedPlan, int heldTile)
 {
     n = std::min(n, 2);
     const int plane = PlaneOfClass(movementClass);
@@ -447,19 +447,24 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
     // Far from the goal a shared plan's window serves every mover of its first region alike.
     const bool share = sharedPlan && !(goalOnLayer && round.Contains(goalX, goalY));
     const uint64_t stamp = share ? ClassCostsStamp(classCosts, occupancyCosts) : 0;
+    // Where the kept labels lead a mover that asks round its held first tile into nothing but
+    // that tile, it searches on its own: that search sees the tiles as they are now, as this mover
+    // finds them, and is not kept for the others.
+    bool own = false;
     if (SPathSearchState::SSharedLabels* shared = share ? FindSharedLabels(path, n, wx, wy, layer, stamp) : nullptr) {
         RestoreSharedLabels(*shared);
         if (InSearchWindow(x, y) && Label(x, y) != 0 && Label(x, y) < kLabelBlocked) {
             ++shared->traces;
-            const SRouteWord route = TraceRoute(x, y, layer, movementClass, shared->stopKey, path);
+            const SRouteWord route = TraceRoute(x, y, layer, movementClass, shared->stopKey, path, heldTile);
             if (route.Count() > 0)
                 return route;
+            own = heldTile >= 0;
         }
     }
     int key = PrepareRouteWindow(ERouteWindow::kPlanned, path, n, layer, plane, occupancyCosts);
-    const uint16_t confined = share ? SearchTilesWhole(x, y, wx, wy, layer, classCosts, occupancyCosts)
-                                    : SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
-    if (share && confined != 0)
+    const uint16_t confined = share && !own ? SearchTilesWhole(x, y, wx, wy, layer, classCosts, occupancyCosts)
+                                            : SearchTiles(x, y, wx, wy, layer, classCosts, occupancyCosts);
+    if (share && !own && confined != 0)
         KeepSharedLabels(path, n, wx, wy, layer, stamp, key);
     if (confined != 0 && goalOnLayer && round.Contains(goalX, goalY) &&
         RouteMeetsOccupants(x, y, layer, occupancyCosts)) {
@@ -617,10 +622,10 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
 
 namespace {
 // The move down the labels of the last tile search from (x, y) whose label is `label`: the
-// neighbour of lowest label (the first direction among equal ones), -1 when none is lower. A
-// passage tile may have been entered through a closed edge; the way back out of it is taken the
-// same way.
-int LowestNeighbour(int x, int y, int layer, uint16_t label, uint16_t& bestLabel)
+// neighbour of lowest label (the first direction among equal ones) other than the tile `avoid`,
+// -1 when none is lower. A passage tile may have been entered through a closed edge; the way back
+// out of it is taken the same way.
+int LowestNeighbour(int x, int y, int layer, uint16_t label, uint16_t& bestLabel, int avoid = -1)
 {
     const uint16_t* labels = Labels();
     const STileRect window = SearchWindow();
@@ -630,7 +635,7 @@ int LowestNeighbour(int x, int y, int layer, uint16_t label, uint16_t& bestLabel
     for (int d = 0; d < 8; ++d) {
         const int nx = x + kDirX[d];
         const int ny = y + kDirY[d];
-        if (!window.Contains(nx, ny) || labels[TileIndex(nx, ny)] >= bestLabel ||
+        if (!window.Contains(nx, ny) || labels[TileIndex(nx, ny)] >= bestLabel || TileIndex(nx, ny) == avoid ||
             (!anyEdge && !IsMoveOpen(x, y, layer, d)))
             continue;
         best = d;
@@ -678,7 +683,8 @@ SWayInRegion FollowWayInRegion(int x, int y, int layer, int plane, const CPathRe
 }
 } // namespace
 
-SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, CPathRegionArray& path)
+SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, CPathRegionArray& path,
+                      int avoidFirst)
 {
     SRouteWord route;
     if (path.IsEmpty() || !InSearchWindow(x, y))
@@ -693,7 +699,7 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
     bool comesBack = false;
     while (route.Count() < SRouteWord::kMaxMoves) {
         uint16_t bestLabel;
-        const int best = LowestNeighbour(x, y, layer, label, bestLabel);
+        const int best = LowestNeighbour(x, y, layer, label, bestLabel, route.Count() == 0 ? avoidFirst : -1);
         if (best < 0)
             break; // no lower neighbour: the mover asks again later
         const int nx = x + kDirX[best], ny = y + kDirY[best];
@@ -844,7 +850,8 @@ void FindNearestRegionTile(int& x, int& y, const CPathRegion* region)
 }
 
 SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
-                      const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path)
+                      const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path,
+                      int heldTile)
 {
     if (x == goalX && y == goalY && layer == goalLayer) {
         EmptyPath(path);
@@ -953,7 +960,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
     }
     return RouteToWaypoint(x, y, layer, movementClass, n, wx, wy, classCosts, occupancyCosts, path, goalX, goalY,
                            !viaPassage && goalLayer == layer && PathRegionAt(goalX, goalY, goalLayer, plane) != nullptr,
-                           sharedPlan);
+                           sharedPlan, heldTile);
 }
 
 bool NoteRouteDemand(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,

@@ -22,8 +22,14 @@ constexpr uint16_t kStandardOccupancyCosts[8] = {0, 64, 256, 4096, 0xFFFF, 0xFFF
 // has no region, when nothing near the goal is reachable, or when the tile search cannot reach
 // the start. The arrival word (only the final bit) when the mover stands on the passage tile
 // that it must use next.
+//
+// `heldTile` (a TileIndex, -1 for none) is a neighbour the mover found held as the first tile of
+// its route, asking for a way round it. A route traced on the labels of another mover's search
+// (see unit_route.cpp), which saw the tile as it was then, does not start with a move into it;
+// where no other move leads down those labels the mover searches the tiles itself.
 SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
-                      const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path);
+                      const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path,
+                      int heldTile = -1);
 
 // How many region searches a plan is shared for after the search that made it (see unit_route.cpp).
 constexpr uint16_t kSharedPlanSearches = 8;
@@ -57,8 +63,9 @@ uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, cons
 // Walks down the labels of the last SearchTiles from the start towards the waypoint, keeping the
 // region path in step with the regions entered (the changed bit tells the mover). Stops at the
 // waypoint (final bit), on entering the region named by `stopKey` (-1 for none), or after 19
-// moves.
-SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, CPathRegionArray& path);
+// moves. The first move does not enter the tile `avoidFirst` (a TileIndex, -1 for none).
+SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, CPathRegionArray& path,
+                      int avoidFirst = -1);
 
 // The first tile of region A (column by column, each top to bottom) with a passage whose exit
 // lies in region B. 1 with the tile in (x, y), or 0.

@@ -1,10 +1,15 @@
 // Route following: arrival and the give-up count, the first search and the committed step, the
 // rules that keep or rebuild a route when the target moves, the route limiter, blocked tiles and
-// a target area full of standing units, units following the ones ahead, tiles held in passing and
-// the turn of a unit that waited long for a tile.
+// a target area full of standing units, units following the ones ahead, tiles held in passing (on
+// routes of the unit's own and traced for its group) and the turn of a unit that waited long for a
+// tile.
 #include "tests/units/route_fixture.h"
 
 #include "units/movement/directions.h"
+#include "world/path/path_sectors.h"
+#include "world/path/path_tiles.h"
+#include "world/path/region_flows.h"
+#include "world/path/unit_route.h"
 
 #include <algorithm>
 #include <vector>
@@ -452,6 +457,38 @@ TEST_F(RouteFollowing, AHeldFirstTileIsSteppedRoundThroughAFreeNeighbourOfTheNex
             EXPECT_NE(unit->Motion().routeSteps & RouteSteps::Complete, 0u) << "the route still reaches the target";
         }
     }
+}
+
+TEST_F(RouteFollowing, AHeldFirstTileOfARouteTracedForTheGroupIsSearchedRound)
+{
+    // A band along the north edge and down the east edge: the way from its west end to the
+    // south-east corner passes more regions than a flow's plans need. With the flow of the goal
+    // made, the first unit of the group labels its window and the second traces its route on the
+    // kept labels: east, between two rocks. That tile is then held in passing (a neighbour about
+    // to step in), and the rocks leave no way round it to the route's next tile, so the unit asks
+    // round it. The kept labels saw the tile free; the unit does not take them into it again.
+    Open({0, 0, kSize, kSize}, TileWord::kClassBlocked, false);
+    Open({0, 0, kSize, 16}, 0, false);
+    Open({48, 0, kSize, kSize}, 0, false);
+    Open({5, 9, 6, 10}, TileWord::kClassBlocked, false);
+    Open({5, 11, 6, 12}, TileWord::kClassBlocked);
+    CUnit* first = Place(4, 5, 64);
+    CUnit* unit = Place(4, 10, 64);
+    const int plane = Path::PlaneOfClass(unit->GetMovementClass());
+    ASSERT_TRUE(MakeRegionFlow(PathRegionAt(56, 56, 0, plane), kStandardOccupancyCosts, nullptr, 0));
+    for (CUnit* u : {first, unit})
+        Target(u, 56, 56);
+    ASSERT_GE(first->FollowRoute(4, 5, 0, 0), 0);
+    const uint32_t tilesBefore = TilesSearched();
+    ASSERT_EQ(unit->FollowRoute(4, 10, 0, 0), 1);
+    ASSERT_EQ(TilesSearched(), tilesBefore) << "the route is traced on the kept labels";
+    unit->ClearFlagBits(UnitFlag::StepCommitted);
+    SetMark(5, 10, TileMark::Entering);
+    const int32_t round = unit->FollowRoute(4, 10, 0, 0);
+    ASSERT_TRUE(round >= 0 && round < 8) << "the unit waits for the held tile: " << round;
+    EXPECT_NE(round, 1);
+    EXPECT_EQ(Mark(4 + TileDirection(round).dx, 10 + TileDirection(round).dy), TileMark::Entering);
+    EXPECT_TRUE(unit->HasFlags(UnitFlag::StepCommitted));
 }
 
 TEST_F(RouteFollowing, AUnitThatStopsShortEndsItsMoveAndStands)

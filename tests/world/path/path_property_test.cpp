@@ -329,6 +329,70 @@ TEST_F(RandomMaps, RoutesTracedOnKeptLabelsAreThoseOfTheMoversOwnSearch)
     EXPECT_GT(traced, 20);
 }
 
+// Movers of several regions on one flow, whose routes are traced on the labels kept from the
+// first search of their window, find the first tile of that route held since (a unit stepping
+// into it, or the diagonal a moving unit crosses) and ask round it: no route starts into the held
+// tile where another move leads down the kept labels, none into a tile they may not enter, and
+// the kept labels still serve the others as before.
+TEST_F(RandomMaps, RoutesAskedRoundAHeldFirstTileDoNotStartIntoIt)
+{
+    world->rect = {16, 32, 112, 112};
+    const std::array<uint16_t, 16> costs = ClassCosts(0);
+    struct SHeld {
+        const char* what;
+        uint32_t field;
+    };
+    const SHeld holds[] = {{"held by a unit stepping in", 1}, {"a crossed diagonal", TileWord::kOccupantPassage}};
+    int roundTraced = 0, roundSearched = 0;
+    for (const SHeld& held : holds) {
+        SCOPED_TRACE(held.what);
+        for (int map = 1; map <= 4; ++map) {
+            SCOPED_TRACE(testing::Message() << "map " << map);
+            seed = static_cast<uint32_t>(map) * 7919u;
+            MakeMap();
+            const auto [gx, gy] = RandomTile(0);
+            CPathRegion* g = At(gx, gy, 0, 0);
+            ASSERT_TRUE(MakeRegionFlow(g, kStandardOccupancyCosts, nullptr, 0));
+            auto route = [&](int x, int y, int heldTile) {
+                CPathRegionArray path;
+                return BuildRoute(x, y, 0, gx, gy, 0, 0, costs.data(), kStandardOccupancyCosts, path, heldTile);
+            };
+            for (int tries = 0; tries < 400; ++tries) {
+                const auto [x, y] = RandomTile(0);
+                if (!FollowRegionFlow(At(x, y, 0, 0), g, kStandardOccupancyCosts, 5, nullptr))
+                    continue;
+                // The first search of the window labels it; this route is traced on its labels.
+                route(x, y, -1);
+                uint32_t before = TilesSearched();
+                const SRouteWord first = route(x, y, -1);
+                if (TilesSearched() != before || first.Count() < 2)
+                    continue;
+                const int hx = x + Path::kDirX[first.Move(0)], hy = y + Path::kDirY[first.Move(0)];
+                const uint32_t word = Word(hx, hy);
+                Word(hx, hy) = TileWord::WithOccupant(word, 0, held.field);
+                before = TilesSearched();
+                const SRouteWord round = route(x, y, TileIndex(hx, hy));
+                const bool traced = TilesSearched() == before;
+                roundTraced += traced ? 1 : 0;
+                roundSearched += traced ? 0 : 1;
+                // The mover's own search may find no way in the window once the tile is shut.
+                EXPECT_TRUE(traced || round.Count() > 0 || held.field == TileWord::kOccupantPassage) << x << "," << y;
+                if (round.Count() > 0) {
+                    const int nx = x + Path::kDirX[round.Move(0)], ny = y + Path::kDirY[round.Move(0)];
+                    if (traced || held.field == TileWord::kOccupantPassage) {
+                        EXPECT_FALSE(nx == hx && ny == hy) << x << "," << y;
+                    }
+                    EXPECT_NE(kStandardOccupancyCosts[TileWord::Occupant(Word(nx, ny), 0)], 0xFFFF) << x << "," << y;
+                }
+                Word(hx, hy) = word;
+                EXPECT_EQ(route(x, y, -1), first) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(roundTraced, 20);
+    EXPECT_GT(roundSearched, 0);
+}
+
 // How a mover treats its region path between calls: a unit on its own empties it before every
 // call, a unit of a platoon keeps it.
 enum class EPlanMode { kFresh, kKept };
