@@ -28,10 +28,21 @@ inline uint32_t Round(float value)
     return r <= 0.0f ? 0u : (r >= 255.0f ? 255u : static_cast<uint32_t>(r));
 }
 
+// A float rounded to the nearest whole number, ties to even, as std::nearbyint in the default
+// rounding mode but without a library call: below 2^23 in magnitude, adding and taking away 2^23
+// leaves the rounded value (the sign of a zero aside); from 2^23 on every float is whole.
+inline float NearestWhole(float value)
+{
+    constexpr float kTwo23 = 8388608.0f;
+    if (!(std::fabs(value) < kTwo23))
+        return value;
+    return value >= 0.0f ? (value + kTwo23) - kTwo23 : (value - kTwo23) + kTwo23;
+}
+
 // floor as rounding x - 0.5 to the nearest (ties to even).
 inline int32_t Floor(float value)
 {
-    const float r = std::nearbyint(value - 0.5f);
+    const float r = NearestWhole(value - 0.5f);
     return r < -1e9f ? -1000000000 : (r > 1e9f ? 1000000000 : static_cast<int32_t>(r));
 }
 // The view of the current camera: scene position to view space and screen.
