@@ -28,10 +28,21 @@ inline uint32_t Round(float value)
     return r <= 0.0f ? 0u : (r >= 255.0f ? 255u : static_cast<uint32_t>(r));
 }
 
+// A float rounded to the nearest whole number, ties to even, as std::nearbyint in the default
+// rounding mode but without a library call: below 2^23 in magnitude, adding and taking away 2^23
+// leaves the rounded value (the sign of a zero aside); from 2^23 on every float is whole.
+inline float NearestWhole(float value)
+{
+    constexpr float kTwo23 = 8388608.0f;
+    if (!(std::fabs(value) < kTwo23))
+        return value;
+    return value >= 0.0f ? (value + kTwo23) - kTwo23 : (value - kTwo23) + kTwo23;
+}
+
 // floor as rounding x - 0.5 to the nearest (ties to even).
 inline int32_t Floor(float value)
 {
-    const float r = std::nearbyint(value - 0.5f);
+    const float r = NearestWhole(value - 0.5f);
     return r < -1e9f ? -1000000000 : (r > 1e9f ? 1000000000 : static_cast<int32_t>(r));
 }
 // The view of the current camera: scene position to view space and screen.
@@ -77,58 +88,63 @@ inline bool InsideScreen(float x, float y, float z, float nearest)
            z >= nearest && z <= 1.0f;
 }
 
-// The terrain light grid under a scene point: added red, green, blue, the shade and the fog,
-// blended over the quad by the kind of its first record. The record and its neighbours are
-// clamped into the visible window. Without a window the point is lit plainly (no added light,
-// full shade, no fog).
-inline void SampleLight(float wx, float wy, float out[5])
-{
+// The terrain light grid of the frame, read once for all the positions of a part.
+struct SLightGrid {
     const STerrainFrame& frame = TerrainFrame();
-    const STerrainWindow& window = frame.window;
-    if (window.IsEmpty() || frame.state.GetCount() < window.Count || window.Count == 0) {
-        out[kLightRed] = out[kLightGreen] = out[kLightBlue] = 0;
-        out[kShade] = RenderState().colorScale;
-        out[kFog] = 255;
-        return;
-    }
-    const int32_t ix = Floor(wx), iy = Floor(wy);
-    const float fx = wx - static_cast<float>(ix), fy = wy - static_cast<float>(iy);
-    const int32_t width = window.Width, rows = window.Rows();
-    const int32_t column = std::clamp(ix - window.X0, 0, width - 1), row = std::clamp(iy - window.Y0, 0, rows - 1);
-    const int32_t nextColumn = std::min(column + 1, width - 1), nextRow = std::min(row + 1, rows - 1);
-    const SVertexState& c00 = frame.state[row * width + column];
-    const SVertexState& c10 = frame.state[row * width + nextColumn];
-    const SVertexState& c01 = frame.state[nextRow * width + column];
-    const SVertexState& c11 = frame.state[nextRow * width + nextColumn];
-    float w00 = 1, w10 = 0, w01 = 0, w11 = 0;
-    switch (c00.quadFlags) {
-    case 1:
-        w00 = 1 - fy;
-        w01 = fy;
-        break;
-    case 2:
-        w00 = 1 - fx;
-        w10 = fx;
-        break;
-    case 3:
-        break;
-    default:
-        w00 = (1 - fx) * (1 - fy);
-        w10 = fx * (1 - fy);
-        w01 = (1 - fx) * fy;
-        w11 = fx * fy;
-        break;
-    }
-    auto blend = [&](float SVertexState::*field) {
-        return c00.*field * w00 + c10.*field * w10 + c01.*field * w01 + c11.*field * w11;
-    };
+    // Without a window points are lit plainly.
+    const bool plain = frame.window.IsEmpty() || frame.state.GetCount() < frame.window.Count || frame.window.Count == 0;
     const float meshLight = GraphicsVariables().meshLight;
-    out[kLightRed] = blend(&SVertexState::red) * meshLight;
-    out[kLightGreen] = blend(&SVertexState::green) * meshLight;
-    out[kLightBlue] = blend(&SVertexState::blue) * meshLight;
-    out[kShade] = blend(&SVertexState::brightness);
-    out[kFog] = blend(&SVertexState::fog);
-}
+
+    // The light under a scene point: added red, green, blue, the shade and the fog, blended over
+    // the quad by the kind of its first record. The record and its neighbours are clamped into
+    // the visible window. Lit plainly: no added light, full shade, no fog.
+    void Sample(float wx, float wy, float out[5]) const
+    {
+        if (plain) {
+            out[kLightRed] = out[kLightGreen] = out[kLightBlue] = 0;
+            out[kShade] = RenderState().colorScale;
+            out[kFog] = 255;
+            return;
+        }
+        const STerrainWindow& window = frame.window;
+        const int32_t ix = Floor(wx), iy = Floor(wy);
+        const float fx = wx - static_cast<float>(ix), fy = wy - static_cast<float>(iy);
+        const int32_t width = window.Width, rows = window.Rows();
+        const int32_t column = std::clamp(ix - window.X0, 0, width - 1), row = std::clamp(iy - window.Y0, 0, rows - 1);
+        const int32_t nextColumn = std::min(column + 1, width - 1), nextRow = std::min(row + 1, rows - 1);
+        const SVertexState& c00 = frame.state[row * width + column];
+        const SVertexState& c10 = frame.state[row * width + nextColumn];
+        const SVertexState& c01 = frame.state[nextRow * width + column];
+        const SVertexState& c11 = frame.state[nextRow * width + nextColumn];
+        float w00 = 1, w10 = 0, w01 = 0, w11 = 0;
+        switch (c00.quadFlags) {
+        case 1:
+            w00 = 1 - fy;
+            w01 = fy;
+            break;
+        case 2:
+            w00 = 1 - fx;
+            w10 = fx;
+            break;
+        case 3:
+            break;
+        default:
+            w00 = (1 - fx) * (1 - fy);
+            w10 = fx * (1 - fy);
+            w01 = (1 - fx) * fy;
+            w11 = fx * fy;
+            break;
+        }
+        auto blend = [&](float SVertexState::*field) {
+            return c00.*field * w00 + c10.*field * w10 + c01.*field * w01 + c11.*field * w11;
+        };
+        out[kLightRed] = blend(&SVertexState::red) * meshLight;
+        out[kLightGreen] = blend(&SVertexState::green) * meshLight;
+        out[kLightBlue] = blend(&SVertexState::blue) * meshLight;
+        out[kShade] = blend(&SVertexState::brightness);
+        out[kFog] = blend(&SVertexState::fog);
+    }
+};
 
 // The water level under the model's origin, relative to it; -100 (nothing under water) in a
 // tunnel view. The map position is clamped onto the 256 x 256 planes.
@@ -161,6 +177,7 @@ inline void ProjectPositions(const CMeshPart& part, int32_t n, bool lit, float b
 {
     const SMatrix44& t = RenderState().modelTransform;
     const SProjector view;
+    const SLightGrid grid;
     CDynArray<SVertexClip>& clips = VertexClips();
     for (int32_t i = 0, steps = 0; i >= 0 && i < n && steps < n; i = part.vertices[i].nextPosition, ++steps) {
         SVertexClip& r = clips[i];
@@ -168,7 +185,7 @@ inline void ProjectPositions(const CMeshPart& part, int32_t n, bool lit, float b
         ToScene(t, part.vertices[i].position, w);
         view.Project(w, r.screenX, r.screenY, r.depth);
         if (lit) {
-            SampleLight(w[0], w[1], r.work);
+            grid.Sample(w[0], w[1], r.work);
             box[0] = std::min(box[0], r.screenX);
             box[1] = std::max(box[1], r.screenX);
             box[2] = std::min(box[2], r.screenY);

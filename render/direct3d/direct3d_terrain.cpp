@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -85,12 +86,19 @@ bool StrictlyInBox(const SD3DVertex q[4], float px, float py)
     return px > minX && px < maxX && py > minY && py < maxY;
 }
 
+std::vector<SD3DVertex>& GroundCorners()
+{
+    // Kept from frame to frame, so that a frame allocates nothing.
+    static std::vector<SD3DVertex> corners;
+    return corners;
+}
+
 class CTerrainDrawer {
 public:
     CTerrainDrawer(int32_t drawGround, int32_t showArrows, int32_t showResources, uint16_t playerBit)
         : m_frame(TerrainFrame()), m_planes(Planes()), m_batches(TerrainBatches()), m_window(m_frame.window),
           m_drawGround(drawGround != 0), m_showArrows(showArrows != 0), m_showResources(showResources != 0),
-          m_playerBit(playerBit)
+          m_playerBit(playerBit), m_corners(GroundCorners())
     {
         const CCameraSystem& cameras = Cameras();
         std::copy(&cameras.viewMatrix[0][0], &cameras.viewMatrix[0][0] + 16, &m_m[0][0]);
@@ -101,6 +109,7 @@ public:
         m_near = rs.depthNear;
         m_scale = rs.depthFar - rs.depthNear;
         m_colorScale = rs.colorScale;
+        m_toBytes = ToBytes(m_colorScale);
         m_s = rs.texCoordScale;
         m_animation = rs.frameNumber / 4;
     }
@@ -138,6 +147,11 @@ private:
     void GroundVertices();
     void GroundCells();
     void Overlays(int32_t x, int32_t y, const SD3DVertex base[4], const int32_t k[4], uint32_t diagonal);
+    uint32_t Grey(int32_t k) const
+    {
+        const float grey = m_frame.state[k].brightness;
+        return PackArgb(255, grey, grey, grey, m_toBytes);
+    }
     void WaterColours();
     void WaterCells();
     void PickGround(int32_t x, int32_t y, const SD3DVertex q[4], float w);
@@ -154,8 +168,11 @@ private:
     uint16_t m_playerBit;
     SKeyTables m_keys;
     float m_m[4][4];
-    float m_k, m_cx, m_cy, m_near, m_scale, m_colorScale, m_s;
+    float m_k, m_cx, m_cy, m_near, m_scale, m_colorScale, m_toBytes, m_s;
     int32_t m_animation;
+    // The ground corner of each window vertex: screen position, depth, colour and fog, packed
+    // once a frame rather than once for each of the up to four cells that share the vertex.
+    std::vector<SD3DVertex>& m_corners;
 };
 
 void CTerrainDrawer::GroundVertices()
@@ -164,6 +181,9 @@ void CTerrainDrawer::GroundVertices()
     SVertexLight* light = m_frame.light.GetData();
     const SVertexState* state = m_frame.state.GetData();
     SVertexScreen* screen = m_frame.screen.GetData();
+    if (m_corners.size() < static_cast<size_t>(m_window.Count))
+        m_corners.resize(static_cast<size_t>(m_window.Count));
+    SD3DVertex* corners = m_corners.data();
     int32_t k = 0;
     for (int32_t y = m_window.Y0; y <= m_window.Y1; ++y) {
         const float fy = static_cast<float>(y);
@@ -192,6 +212,13 @@ void CTerrainDrawer::GroundVertices()
             out.x = s * sx + m_cx;
             out.y = s * (sy + h * m[2][1]) + m_cy;
             out.depth = std::clamp(w, 0.0001f, 0.9999f);
+            SD3DVertex& corner = corners[k];
+            corner.x = out.x;
+            corner.y = out.y;
+            corner.z = out.depth * m_scale + m_near;
+            corner.rhw = 1.0f;
+            corner.diffuse = PackArgb(255, g.red, g.green, g.blue, m_toBytes);
+            corner.specular = Fog(st.fog);
             m_frame.visibility[x * 256 + y] |= kVertexProjected;
             wx += m[0][2];
             sx += m[0][0];
@@ -216,9 +243,8 @@ void CTerrainDrawer::PickGround(int32_t x, int32_t y, const SD3DVertex q[4], flo
 
 void CTerrainDrawer::GroundCells()
 {
-    const SVertexLight* light = m_frame.light.GetData();
-    const SVertexState* state = m_frame.state.GetData();
     const SVertexScreen* screen = m_frame.screen.GetData();
+    const SD3DVertex* corners = m_corners.data();
     CTexture* groundTexture = m_frame.textures.terrainSet;
     const float lo = m_s / 64.0f, hi = 63.0f * m_s / 64.0f;
     for (int32_t y = m_window.Y0; y < m_window.Y1; ++y) {
@@ -228,16 +254,12 @@ void CTerrainDrawer::GroundCells()
             int32_t k[4];
             CellCorners(x, y, k);
             SD3DVertex q[4];
-            CornersFromScreen(q, screen, k, m_near, m_scale);
+            for (int c = 0; c < 4; ++c)
+                q[c] = corners[k[c]];
             const uint32_t word = m_planes.textureWord[TileIndex(x, y)];
             const uint32_t frame = word & 0x1FF, orientation = (word >> 9) & 7, diagonal = word & 0x8000;
             SetTerrainTexCoords(q, orientation, lo, hi);
             PickGround(x, y, q, screen[k[0]].depth);
-            for (int c = 0; c < 4; ++c) {
-                const SVertexLight& g = light[k[c]];
-                q[c].diffuse = PackArgb(255, g.red, g.green, g.blue, ToBytes(m_colorScale));
-                q[c].specular = Fog(state[k[c]].fog);
-            }
             if (m_drawGround)
                 Add(m_keys.ground[frame], groundTexture, frame, q, diagonal);
             const bool allDry =
@@ -250,7 +272,7 @@ void CTerrainDrawer::GroundCells()
                 SD3DVertex r[4];
                 std::copy(q, q + 4, r);
                 SetTerrainTexCoords(r, 0, (0.5f - f) * m_s, (0.5f + f) * m_s);
-                const uint32_t white = PackArgb(255, m_colorScale, m_colorScale, m_colorScale, ToBytes(m_colorScale));
+                const uint32_t white = PackArgb(255, m_colorScale, m_colorScale, m_colorScale, m_toBytes);
                 for (SD3DVertex& v : r)
                     v.diffuse = white;
                 Add(m_keys.resources, m_frame.textures.resources, 0, r, diagonal);
@@ -263,19 +285,21 @@ void CTerrainDrawer::GroundCells()
 // each corner's brightness.
 void CTerrainDrawer::Overlays(int32_t x, int32_t y, const SD3DVertex base[4], const int32_t k[4], uint32_t diagonal)
 {
-    const SVertexState* state = m_frame.state.GetData();
     const float lo = m_s / 32.0f, hi = 31.0f * m_s / 32.0f;
+    auto word = [&](int32_t tx, int32_t ty) { return tx < 0 ? 0u : m_planes.tileWord[TileIndex(tx, ty)]; };
+    const uint32_t own = m_showArrows ? (word(x, y) >> 4) & 15 : 0;
+    const uint32_t neighbour = m_showArrows ? ((word(x, y + 1) >> 4) & 1) | ((word(x + 1, y) >> 4) & 2) |
+                                                  ((word(x + 1, y + 1) >> 4) & 4) | ((word(x - 1, y + 1) >> 4) & 8)
+                                            : 0;
+    const uint32_t symbol = (word(x, y) >> 20) & 63;
+    // Most cells carry no overlay: their corners are not coloured at all.
+    if (own == 0 && neighbour == 0 && symbol == 0)
+        return;
     SD3DVertex q[4];
     std::copy(base, base + 4, q);
-    for (int c = 0; c < 4; ++c) {
-        const float grey = state[k[c]].brightness;
-        q[c].diffuse = PackArgb(255, grey, grey, grey, ToBytes(m_colorScale));
-    }
-    auto word = [&](int32_t tx, int32_t ty) { return tx < 0 ? 0u : m_planes.tileWord[TileIndex(tx, ty)]; };
+    for (int c = 0; c < 4; ++c)
+        q[c].diffuse = Grey(k[c]);
     if (m_showArrows) {
-        const uint32_t own = (word(x, y) >> 4) & 15;
-        const uint32_t neighbour = ((word(x, y + 1) >> 4) & 1) | ((word(x + 1, y) >> 4) & 2) |
-                                   ((word(x + 1, y + 1) >> 4) & 4) | ((word(x - 1, y + 1) >> 4) & 8);
         if (own != 0) {
             SetTerrainTexCoords(q, 0, lo, hi);
             Add(m_keys.arrows[own], m_frame.textures.arrows, own, q, diagonal);
@@ -285,7 +309,6 @@ void CTerrainDrawer::Overlays(int32_t x, int32_t y, const SD3DVertex base[4], co
             Add(m_keys.arrows[neighbour], m_frame.textures.arrows, neighbour, q, diagonal);
         }
     }
-    const uint32_t symbol = (word(x, y) >> 20) & 63;
     if (symbol != 0) {
         const uint32_t frame = static_cast<uint32_t>(m_frame.symbolFrames[symbol]) & (kSymbolFrameCount - 1);
         SetTerrainTexCoords(q, 0, lo, hi);
@@ -348,7 +371,6 @@ void CTerrainDrawer::WaterColours()
 void CTerrainDrawer::WaterCells()
 {
     const float(&m)[4][4] = m_m;
-    const SVertexState* state = m_frame.state.GetData();
     SVertexScreen* screen = m_frame.screen.GetData();
     const SWaterLight* water = m_frame.water.GetData();
     const uint32_t* highlights = m_frame.waterHighlights.GetData();
@@ -428,8 +450,8 @@ void CTerrainDrawer::WaterCells()
             SetTerrainTexCoords(v, orientation, lo, hi);
             for (int c = 0; c < 4; ++c) {
                 const SWaterLight& colour = water[k[c]];
-                v[c].diffuse = PackArgb(255, colour.red, colour.green, colour.blue, ToBytes(m_colorScale));
-                v[c].specular = (highlights[k[c]] & 0xFFFFFF) | Fog(state[k[c]].fog);
+                v[c].diffuse = PackArgb(255, colour.red, colour.green, colour.blue, m_toBytes);
+                v[c].specular = (highlights[k[c]] & 0xFFFFFF) | m_corners[static_cast<size_t>(k[c])].specular;
             }
             Add(m_keys.water[frame], waterTexture, frame, v, diagonal);
             // Overlays on the corners as they now lie (water surface where under water).

@@ -8,12 +8,16 @@
 #include "render/direct3d/direct3d_vertex.h"
 #include "render/terrain_window.h"
 
-// A float on 0..255 rounded to the nearest whole byte (clamped).
+// A float on 0..255 rounded to the nearest whole byte, halves up (clamped). The fraction
+// value - whole is exact, so this is the C library's lround without a call for each colour byte.
 inline uint32_t RoundedByte(float value)
 {
     if (!(value > 0.0f))
         return 0;
-    return value >= 255.0f ? 255u : static_cast<uint32_t>(std::lround(value));
+    if (value >= 255.0f)
+        return 255u;
+    const uint32_t whole = static_cast<uint32_t>(value);
+    return whole + (value - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
 }
 
 // Colours on the open renderer's colour scale packed as bytes: toBytes puts the scale onto

@@ -60,32 +60,36 @@ void Positions(const CMeshPart& part, bool lit, float box[4])
     CDynArray<SVertexClip>& clips = VertexClips();
     const uint32_t flags = part.GetTexture() != nullptr ? part.GetTexture()->GetFlags() : 0;
     const float scroll = ScrollU(flags, false);
-    std::vector<SGLVertex>& buffer = OpenGL().vertices;
+    const SOpenGLState& state = OpenGL();
+    const float depthNear = state.depthNear, depthScale = state.depthScale;
+    const float alpha = RenderState().colorScale;
+    SGLVertex* buffer = OpenGL().vertices.data();
+    SVertexClip* records = clips.GetData();
     for (int32_t i = 0; i < n; ++i) {
         const SMeshVertex& vertex = part.vertices[i];
-        const SVertexClip& q = clips[OwnerOf(vertex, i, n)];
-        SGLVertex& out = buffer[static_cast<size_t>(i)];
+        const SVertexClip& q = records[OwnerOf(vertex, i, n)];
+        SGLVertex& out = buffer[i];
         out.x = q.screenX;
         out.y = q.screenY;
-        out.z = OpenGLDepth(q.depth);
+        out.z = depthNear + q.depth * depthScale;
         out.fog = lit ? (255.0f - q.work[kFog]) * kFogStep : 0.0f;
         out.u = vertex.u + scroll;
         out.v = vertex.v;
-        out.alpha = RenderState().colorScale;
-        clips[i].clipped = q.clipped;
+        out.alpha = alpha;
+        records[i].clipped = q.clipped;
     }
     if (NormalMapBranch(part.GetTexture()))
         return;
     float lo[3];
     ObjectLight(RenderState().modelTransform, lo);
-    std::vector<float>& factors = LightFactors();
+    float* factors = LightFactors().data();
     for (int32_t i = 0; i < n; ++i) {
         const SMeshVertex& vertex = part.vertices[i];
         const int16_t share = vertex.normalShare;
         const float* normal = vertex.normal;
-        factors[static_cast<size_t>(i)] =
-            share >= 0 && share < i ? factors[static_cast<size_t>(share)]
-                                    : std::max(0.0f, normal[0] * lo[0] + normal[1] * lo[1] + normal[2] * lo[2]);
+        factors[i] = share >= 0 && share < i
+                         ? factors[share]
+                         : std::max(0.0f, normal[0] * lo[0] + normal[1] * lo[1] + normal[2] * lo[2]);
     }
 }
 
@@ -199,27 +203,29 @@ int32_t TransformMeshLit(CMeshPart* part)
         NormalMapColours(*part, true);
         return hit;
     }
-    const uint32_t flags = texture != nullptr ? texture->GetFlags() : 0;
+    const bool fullBright = texture != nullptr && (texture->GetFlags() & kTextureFullBright) != 0;
     const float water = WaterDepthAtOrigin(rs.modelTransform);
-    std::vector<SGLVertex>& buffer = OpenGL().vertices;
-    const CDynArray<SVertexClip>& clips = VertexClips();
-    const SColor3& a = rs.sceneLight.directional;
-    const SColor3& d = rs.sceneLight.constantCopy;
-    const SColor3& uc = rs.underwaterColor;
-    const SColor3& ul = rs.underwaterLightColor;
+    SGLVertex* buffer = OpenGL().vertices.data();
+    const SVertexClip* clips = VertexClips().GetData();
+    const float* factors = LightFactors().data();
+    const float brightness = rs.meshBrightness;
+    const SColor3 a = rs.sceneLight.directional;
+    const SColor3 d = rs.sceneLight.constantCopy;
+    const SColor3 uc = rs.underwaterColor;
+    const SColor3 ul = rs.underwaterLightColor;
     const int32_t n = part->vertexCount;
     for (int32_t i = 0; i < n; ++i) {
         const SMeshVertex& vertex = part->vertices[i];
         const SVertexClip& q = clips[OwnerOf(vertex, i, n)];
         const float depth = water - vertex.position[2];
         const float shade = q.work[kShade];
-        SGLVertex& out = buffer[static_cast<size_t>(i)];
-        if ((flags & kTextureFullBright) != 0) {
-            const float k = depth <= 0.0f ? rs.meshBrightness : std::max(0.0f, (1.0f - depth) * rs.meshBrightness);
+        SGLVertex& out = buffer[i];
+        if (fullBright) {
+            const float k = depth <= 0.0f ? brightness : std::max(0.0f, (1.0f - depth) * brightness);
             out.red = out.green = out.blue = k * shade;
             continue;
         }
-        const float factor = LightFactors()[static_cast<size_t>(i)];
+        const float factor = factors[i];
         auto channel = [&](float light, float ac, float dc, float ucc, float ulc) {
             const float value = depth <= 0.0f ? ac * factor + dc + light
                                               : ((ulc - ac) * depth + ac) * factor + (ucc - dc) * depth + dc + light;

@@ -12,8 +12,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <random>
 #include <set>
+#include <vector>
 
 namespace rendertest {
 namespace {
@@ -376,6 +380,35 @@ TEST_F(TerrainDrawingTest, DrawingLeavesTheProcessGeneratorAloneAndSeedsItsOwn)
     Draw();
     EXPECT_EQ(std::rand(), expected);
     EXPECT_EQ(RenderRandom().State(), uint32_t(3 * 7 * 5 * 9));
+}
+
+// Colour bytes round halves up like the C library's lround, also one float step either side of
+// every half and every whole byte, where adding 0.5 and truncating goes wrong.
+TEST(TerrainColourBytes, RoundLikeTheLibraryOnGeneratedFloats)
+{
+    auto expected = [](float v) -> uint32_t {
+        if (!(v > 0.0f))
+            return 0;
+        return v >= 255.0f ? 255u : static_cast<uint32_t>(std::lround(v));
+    };
+    std::vector<float> values = {
+        0.0f, -0.0f, -1.0f, 255.0f, 1e30f, -1e30f, std::nanf(""), 1e-40f, std::numeric_limits<float>::infinity()};
+    for (int n = 0; n <= 256; ++n)
+        for (float base : {float(n), float(n) + 0.5f}) {
+            float below = base, above = base;
+            for (int step = 0; step < 4; ++step) {
+                values.push_back(below);
+                values.push_back(above);
+                below = std::nextafter(below, -1000.0f);
+                above = std::nextafter(above, 1000.0f);
+            }
+        }
+    std::mt19937 generator(5);
+    std::uniform_real_distribution<float> spread(-2.0f, 258.0f);
+    for (int i = 0; i < 100000; ++i)
+        values.push_back(spread(generator));
+    for (float v : values)
+        ASSERT_EQ(RoundedByte(v), expected(v)) << std::hexfloat << v;
 }
 
 } // namespace
