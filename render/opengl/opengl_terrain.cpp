@@ -237,10 +237,13 @@ void DrawTerrainBatches(int32_t list)
         return;
     SArrays arrays{nullptr, OpenGL().terrainIndices};
     arrays.indices.clear();
-    if (list == eTerrainPassGround && DrawGroundByFrame(store, arrays))
-        return;
     if (list < 0) {
-        DrawPass(store, list, arrays);
+        if (list != eTerrainPassGround || !DrawGroundByFrame(store, arrays))
+            DrawPass(store, list, arrays);
+        // The ground covers most of the picture: the software rasteriser draws it while the
+        // objects and the interface are made.
+        if (list == eTerrainPassGround)
+            GL().glFlush();
         return;
     }
     arrays.queued = true;
