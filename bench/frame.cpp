@@ -154,6 +154,33 @@ struct SFrameWorld {
     }
 };
 
+// Counts the OpenGL renderer's draws while it lives: the software driver sets up and checks its
+// state at every draw, a large part of its cost in the frame.
+struct SDrawCounter {
+    static inline int64_t draws = 0;
+    static inline void (*arrays)(GLenum, GLint, GLsizei) = nullptr;
+    static inline void (*elements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
+    SDrawCounter()
+    {
+        SOpenGLEntryPoints& g = OpenGLEntryPoints();
+        arrays = g.glDrawArrays;
+        elements = g.glDrawElements;
+        g.glDrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+            ++draws;
+            arrays(mode, first, count);
+        };
+        g.glDrawElements = [](GLenum mode, GLsizei count, GLenum type, const void* indices) {
+            ++draws;
+            elements(mode, count, type, indices);
+        };
+    }
+    ~SDrawCounter()
+    {
+        OpenGLEntryPoints().glDrawArrays = arrays;
+        OpenGLEntryPoints().glDrawElements = elements;
+    }
+};
+
 void BM_Frame(benchmark::State& state)
 {
     const int renderer = static_cast<int>(state.range(0));
@@ -168,10 +195,17 @@ void BM_Frame(benchmark::State& state)
     CFrameView view(host, Cameras(), TerrainScene(), SystemClock());
     view.DrawFrame(0); // uploads the textures
     int64_t triangles = 0;
-    for (auto _ : state) {
-        view.DrawFrame(0);
-        triangles += RenderState().trianglesSubmitted;
+    SDrawCounter::draws = 0;
+    {
+        std::unique_ptr<SDrawCounter> counter = renderer == kOpenGL ? std::make_unique<SDrawCounter>() : nullptr;
+        for (auto _ : state) {
+            view.DrawFrame(0);
+            triangles += RenderState().trianglesSubmitted;
+        }
     }
+    if (renderer == kOpenGL)
+        state.counters["draws/frame"] =
+            benchmark::Counter(static_cast<double>(SDrawCounter::draws), benchmark::Counter::kAvgIterations);
     state.counters["vertices"] = TerrainWindow().Count;
     // Slow frames shorten the draw distance, as in the game; the figures hold for this distance.
     state.counters["drawDistance"] = TerrainScene().settings.drawDistance;

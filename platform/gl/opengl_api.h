@@ -14,6 +14,7 @@
 // This header declares the types, the numbers the renderer passes and the name lists without
 // the system's headers, so that the renderer may include it. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +36,7 @@ typedef float GLfloat;
 typedef float GLclampf;
 typedef double GLdouble;
 typedef double GLclampd;
+typedef std::ptrdiff_t GLsizeiptrARB;
 
 namespace opengl {
 
@@ -522,6 +524,14 @@ using WglProc = void (*)();
     X(void, glFogCoordfvEXT, (const GLfloat* coord))                                                                   \
     X(void, glFogCoordPointerEXT, (GLenum type, GLsizei stride, const void* pointer))
 
+#define TORVANE_GL_ARB_VERTEX_BUFFER_OBJECT(X)                                                                         \
+    X(void, glBindBufferARB, (GLenum target, GLuint buffer))                                                           \
+    X(void, glDeleteBuffersARB, (GLsizei n, const GLuint* buffers))                                                    \
+    X(void, glGenBuffersARB, (GLsizei n, GLuint * buffers))                                                            \
+    X(void, glBufferDataARB, (GLenum target, GLsizeiptrARB size, const void* data, GLenum usage))                      \
+    X(void*, glMapBufferARB, (GLenum target, GLenum access))                                                           \
+    X(GLboolean, glUnmapBufferARB, (GLenum target))
+
 // The numbers the renderer passes (those of the OpenGL headers).
 enum : GLenum {
     kGlNoError = 0,
@@ -584,6 +594,9 @@ enum : GLenum {
     kGlFogCoordinate = 0x8451,
     kGlFogCoordinateArray = 0x8457,
     kGlRegisterCombinersNV = 0x8522,
+    kGlArrayBuffer = 0x8892,
+    kGlWriteOnly = 0x88B9,
+    kGlStreamDraw = 0x88E0,
 };
 enum : GLbitfield { kGlDepthBufferBit = 0x00000100, kGlColorBufferBit = 0x00004000 };
 enum : GLint { kGlZero = 0, kGlOne = 1 };

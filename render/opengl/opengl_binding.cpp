@@ -1,5 +1,5 @@
 // Binding the OpenGL library by name: the core table of 355 names, the extension set and the
-// four extension tables with their do-nothing stubs.
+// five extension tables with their do-nothing stubs.
 
 #include "render/opengl/opengl_renderer.h"
 
@@ -75,6 +75,11 @@ std::vector<SExtensionBinding> FogCoordTable()
 {
     SOpenGLEntryPoints& g = OpenGLEntryPoints();
     return {TORVANE_GL_EXT_FOG_COORD(TORVANE_EXTENSION_ROW)};
+}
+std::vector<SExtensionBinding> VertexBufferTable()
+{
+    SOpenGLEntryPoints& g = OpenGLEntryPoints();
+    return {TORVANE_GL_ARB_VERTEX_BUFFER_OBJECT(TORVANE_EXTENSION_ROW)};
 }
 #undef TORVANE_EXTENSION_ROW
 
@@ -191,3 +196,7 @@ int32_t BindNVRegisterCombiners() { return BindExtension("GL_NV_register_combine
 int32_t BindARBMultitexture() { return BindExtension("GL_ARB_Multitexture", MultitextureTable()); }
 int32_t BindEXTSecondaryColor() { return BindExtension("GL_EXT_secondary_color", SecondaryColorTable()); }
 int32_t BindEXTFogCoord() { return BindExtension("GL_EXT_fog_coord", FogCoordTable()); }
+int32_t BindARBVertexBufferObject()
+{
+    return BindExtension("GL_ARB_vertex_buffer_object", VertexBufferTable());
+}

@@ -87,10 +87,13 @@ void ReleaseContexts()
     SOpenGLState& state = OpenGL();
     const SOpenGLEntryPoints& g = GL();
     if (state.context != 0 && g.wglMakeCurrent != nullptr) {
+        if (state.streamBuffer != 0)
+            g.glDeleteBuffersARB(1, &state.streamBuffer);
         g.wglMakeCurrent(0, 0);
         g.wglDeleteContext(state.context);
     }
     state.context = 0;
+    state.streamBuffer = 0;
     if (state.dc != 0)
         ReleaseWindowDeviceContext(state.dc);
     state.dc = 0;
@@ -368,6 +371,10 @@ int32_t OpenOpenGL(const char* libraryName, IWindowSystem& window, int32_t fullS
     BindARBMultitexture();
     BindEXTSecondaryColor();
     BindEXTFogCoord();
+    // Without the extension the stub leaves the name 0: the batch draws from client arrays.
+    state.streamBuffer = 0;
+    if (BindARBVertexBufferObject() != 0)
+        g.glGenBuffersARB(1, &state.streamBuffer);
     if (HasExtension("GL_EXT_fog_coord") != 0) {
         g.glFogi(kGlFogCoordinateSource, static_cast<GLint>(kGlFogCoordinate));
         g.glFogi(kGlFogMode, static_cast<GLint>(kGlLinear));

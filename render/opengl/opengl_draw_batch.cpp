@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 
 using namespace opengl;
 
@@ -158,6 +159,7 @@ void Enqueue(SGLDrawBatch& batch, SGLDrawBatch::SDraw draw)
         SGLDrawBatch::SRun& run = batch.runs[static_cast<size_t>(r)];
         batch.draws[static_cast<size_t>(run.last)].next = index;
         run.last = index;
+        run.corners += draw.count;
         return;
     }
     int32_t state = static_cast<int32_t>(batch.states.size()) - 1;
@@ -167,7 +169,7 @@ void Enqueue(SGLDrawBatch& batch, SGLDrawBatch::SDraw draw)
         state = static_cast<int32_t>(batch.states.size());
         batch.states.push_back(batch.current);
     }
-    batch.runs.push_back({state, index, index});
+    batch.runs.push_back({state, index, index, draw.count});
 }
 
 SGLDrawBatch& OpenBatch()
@@ -217,19 +219,59 @@ void DrawRun(const SOpenGLEntryPoints& g, SGLDrawBatch& batch, const SGLDrawBatc
         DrawTriangles(g, gathered.data(), gathered.size());
 }
 
+// Points the arrays at vertices from base: an address in client memory, or an offset into the
+// bound buffer object.
+void PointArrays(const SOpenGLEntryPoints& g, uintptr_t base)
+{
+    auto at = [base](size_t offset) { return reinterpret_cast<const void*>(base + offset); };
+    constexpr GLsizei stride = sizeof(SGLVertex);
+    g.glColorPointer(4, kGlFloat, stride, at(offsetof(SGLVertex, red)));
+    g.glVertexPointer(3, kGlFloat, stride, at(0));
+    g.glTexCoordPointer(2, kGlFloat, stride, at(offsetof(SGLVertex, u)));
+    if (OpenGL().fogCoordinates != 0)
+        g.glFogCoordPointerEXT(kGlFloat, stride, at(offsetof(SGLVertex, fog)));
+}
+
+// Writes every run's corners in drawing order into the stream buffer, in one upload, and draws
+// each run from its place there. Client arrays cost the driver a copy and a check of the arrays
+// at every draw, most of a small draw's cost; this way it copies once a flush. False, with
+// nothing drawn, when the buffer cannot be written.
+bool DrawRunsFromBuffer(const SOpenGLEntryPoints& g, SGLDrawBatch& batch, SGLDrawState& at)
+{
+    const auto bytes = static_cast<GLsizeiptrARB>(batch.vertices.size() * sizeof(SGLVertex));
+    g.glBindBufferARB(kGlArrayBuffer, OpenGL().streamBuffer);
+    // A fresh store at every flush: the driver never waits for draws that still read the last.
+    g.glBufferDataARB(kGlArrayBuffer, bytes, nullptr, kGlStreamDraw);
+    auto* out = static_cast<SGLVertex*>(g.glMapBufferARB(kGlArrayBuffer, kGlWriteOnly));
+    if (out != nullptr) {
+        const SGLVertex* store = batch.vertices.data();
+        for (const SGLDrawBatch::SRun& run : batch.runs)
+            for (int32_t i = run.first; i >= 0; i = batch.draws[static_cast<size_t>(i)].next) {
+                const SGLDrawBatch::SDraw& draw = batch.draws[static_cast<size_t>(i)];
+                out = std::copy(store + draw.first, store + draw.first + draw.count, out);
+            }
+    }
+    // An unmap that fails leaves the store undefined (the driver lost it).
+    if (out == nullptr || g.glUnmapBufferARB(kGlArrayBuffer) == 0) {
+        g.glBindBufferARB(kGlArrayBuffer, 0);
+        return false;
+    }
+    PointArrays(g, 0);
+    GLint first = 0;
+    for (const SGLDrawBatch::SRun& run : batch.runs) {
+        Apply(g, batch.states[static_cast<size_t>(run.state)], at);
+        g.glDrawArrays(kGlTriangles, first, run.corners);
+        first += run.corners;
+    }
+    // The arrays keep naming the buffer until they are pointed again, which every draw from client
+    // memory does first.
+    g.glBindBufferARB(kGlArrayBuffer, 0);
+    return true;
+}
+
 } // namespace
 
-void PointOpenGLArraysAt(const SGLVertex* vertices)
-{
-    const SOpenGLEntryPoints& g = GL();
-    const auto* base = reinterpret_cast<const char*>(vertices);
-    constexpr GLsizei stride = sizeof(SGLVertex);
-    g.glColorPointer(4, kGlFloat, stride, base + offsetof(SGLVertex, red));
-    g.glVertexPointer(3, kGlFloat, stride, base);
-    g.glTexCoordPointer(2, kGlFloat, stride, base + offsetof(SGLVertex, u));
-    if (OpenGL().fogCoordinates != 0)
-        g.glFogCoordPointerEXT(kGlFloat, stride, base + offsetof(SGLVertex, fog));
-}
+void PointOpenGLArraysAt(const SGLVertex* vertices) { PointArrays(GL(), reinterpret_cast<uintptr_t>(vertices)); }
 
 SOpenGLEntryPoints& GL()
 {
@@ -283,6 +325,19 @@ void QueueOpenGLTriangles(const SGLVertex* vertices, size_t count, bool fourColo
     Enqueue(batch, {first, static_cast<int32_t>(count), 0, 0, 0, 0, -1});
 }
 
+void QueueOpenGLIndexedTriangles(const SGLVertex* vertices, const uint16_t* indices, size_t count)
+{
+    if (count == 0)
+        return;
+    SGLDrawBatch& batch = OpenBatch();
+    const size_t first = batch.vertices.size();
+    batch.vertices.resize(first + count);
+    SGLVertex* out = batch.vertices.data() + first;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = vertices[indices[i]];
+    Enqueue(batch, {static_cast<int32_t>(first), static_cast<int32_t>(count), 0, 0, 0, 0, -1});
+}
+
 void FlushOpenGLDraws()
 {
     SGLDrawBatch& batch = OpenGL().batch;
@@ -291,10 +346,11 @@ void FlushOpenGLDraws()
     batch.pending = false;
     const SOpenGLEntryPoints& g = OpenGLEntryPoints();
     SGLDrawState at = batch.drawn;
-    for (const SGLDrawBatch::SRun& run : batch.runs) {
-        Apply(g, batch.states[static_cast<size_t>(run.state)], at);
-        DrawRun(g, batch, run);
-    }
+    if (OpenGL().streamBuffer == 0 || !DrawRunsFromBuffer(g, batch, at))
+        for (const SGLDrawBatch::SRun& run : batch.runs) {
+            Apply(g, batch.states[static_cast<size_t>(run.state)], at);
+            DrawRun(g, batch, run);
+        }
     Apply(g, batch.current, at);
 }
 

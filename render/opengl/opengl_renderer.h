@@ -46,6 +46,7 @@ struct SOpenGLEntryPoints {
     TORVANE_GL_ARB_MULTITEXTURE(TORVANE_OPENGL_POINTER)
     TORVANE_GL_EXT_SECONDARY_COLOR(TORVANE_OPENGL_POINTER)
     TORVANE_GL_EXT_FOG_COORD(TORVANE_OPENGL_POINTER)
+    TORVANE_GL_ARB_VERTEX_BUFFER_OBJECT(TORVANE_OPENGL_POINTER)
 #undef TORVANE_OPENGL_POINTER
     using HDC = opengl::HDC;
     using HGLRC = opengl::HGLRC;
@@ -81,6 +82,7 @@ int32_t BindNVRegisterCombiners();
 int32_t BindARBMultitexture();
 int32_t BindEXTSecondaryColor();
 int32_t BindEXTFogCoord();
+int32_t BindARBVertexBufferObject();
 
 // Device list, open and close.
 void EnumerateOpenGL(IWindowSystem& window);
@@ -129,6 +131,7 @@ struct SGLDrawBatch {
     };
     struct SRun {
         int32_t state, first, last;
+        int32_t corners; // of all its draws
     };
     bool pending = false;
     SGLDrawState drawn;   // the driver's state when the batch began
@@ -163,6 +166,9 @@ struct SOpenGLState {
     std::vector<uint16_t> terrainIndices;
     std::vector<uint32_t> groundFrames;
     SGLDrawBatch batch;
+    // The buffer object the batch's draws are sent through (0: the driver has none; they are
+    // drawn from client arrays).
+    GLuint streamBuffer = 0;
     int32_t sentFrame = -1; // the frame whose world was last sent to the driver
     // Blending, the depth test and depth writes as the slots last set them.
     bool blend = false;
@@ -196,6 +202,9 @@ void QueueOpenGLRect(const float (&x)[4], const float (&y)[4], const float (&u)[
 // Queues count corners (whole triangles, window coordinates) in the state the slots set.
 // fourColours: the colours' alpha is drawn, else alpha 1.
 void QueueOpenGLTriangles(const SGLVertex* vertices, size_t count, bool fourColours);
+// Queues the count corners vertices[indices[0..count)] (whole triangles, window coordinates) in
+// the state the slots set, with their alpha.
+void QueueOpenGLIndexedTriangles(const SGLVertex* vertices, const uint16_t* indices, size_t count);
 // Sends the queued draws and leaves the driver in the state the slots set.
 void FlushOpenGLDraws();
 // The state the state slots change while draws wait, or null when none wait (the slots then call

@@ -1,9 +1,10 @@
 // The OpenGL terrain slots: DrawTerrain and the decal slots fill the terrain batch store through
 // the shared terrain work (render/direct3d/direct3d_terrain.h) into plain memory blocks;
 // DrawTerrainBatches turns a slot's quads into OpenGL vertices (colour with its alpha, the fog
-// coordinate from the fog value in the specular alpha byte) and draws them through client arrays
-// with one glDrawElements per chain of slots (the ground pass: per frame of the terrain set). A
-// slot is converted again only when its block was refilled or it gained quads since. Colours are
+// coordinate from the fog value in the specular alpha byte) and draws a pass's slots through
+// client arrays, one glDrawElements per run of slots of one image (the ground pass: per frame of
+// the terrain set), and a chain's into the draw batch (opengl_draw_batch.cpp). A slot is converted
+// again only when its block was refilled or it gained quads since. Colours are
 // drawn with all four components: a decal's alpha (tracks that fade, the alpha of the colour and
 // packed decals) reaches the picture.
 
@@ -93,19 +94,24 @@ private:
 
 std::unique_ptr<ITerrainBlockStorage> MakeOpenGLTerrainBlock() { return std::make_unique<COpenGLTerrainBlock>(); }
 
-// The draw being gathered within one DrawTerrainBatches call: the block whose arrays are set
-// and the indices of the slots taken since the last draw, in drawing order.
+// The draw being gathered within one DrawTerrainBatches call: the block of the slots taken since
+// the last draw and their indices, in drawing order. Queued: the draw goes into the draw batch (a
+// chain), else it is drawn from the block's arrays.
 struct SArrays {
     const COpenGLTerrainBlock* block = nullptr;
     std::vector<uint16_t>& indices;
+    bool queued = false;
 };
 
 void DrawGathered(SArrays& arrays)
 {
     if (arrays.indices.empty())
         return;
-    GL().glDrawElements(kGlTriangles, static_cast<GLsizei>(arrays.indices.size()), kGlUnsignedShort,
-                        arrays.indices.data());
+    if (arrays.queued)
+        QueueOpenGLIndexedTriangles(arrays.block->Records(), arrays.indices.data(), arrays.indices.size());
+    else
+        GL().glDrawElements(kGlTriangles, static_cast<GLsizei>(arrays.indices.size()), kGlUnsignedShort,
+                            arrays.indices.data());
     arrays.indices.clear();
 }
 
@@ -120,7 +126,8 @@ void TakeSlot(STerrainBatches& store, int32_t s, SArrays& arrays)
     block->Convert(inBlock, quads);
     if (arrays.block != block) {
         DrawGathered(arrays);
-        PointOpenGLArraysAt(block->Records());
+        if (!arrays.queued)
+            PointOpenGLArraysAt(block->Records());
         arrays.block = block;
     }
     const uint16_t* first = block->Indices() + static_cast<size_t>(inBlock) * kTerrainQuadsPerSlot * 6;
@@ -185,9 +192,44 @@ bool DrawGroundByFrame(STerrainBatches& store, SArrays& arrays)
     return true;
 }
 
-// A chain's slots share the texture bound before them and are drawn in one draw per block. A
-// pass binds each slot's texture before it, so its slots are drawn one by one, but for the
-// ground pass drawn frame by frame.
+// A pass in slot order, each slot with its frame of the pass's texture bound before it, as every
+// renderer draws it (DrawTerrainBatchList), but slots that follow one another with frames of one
+// image are drawn in one draw per block: binding the image that is bound already changes nothing,
+// and the driver's cost is mostly per draw (the water pass is a few dozen slots whose frames all
+// select one image).
+void DrawPass(STerrainBatches& store, int32_t list, SArrays& arrays)
+{
+    if (list < eTerrainPassResources || list > eTerrainPassGround)
+        return;
+    if (list == eTerrainPassResources)
+        OpenGLSetTextureWrap(0);
+    if (CTexture* texture = TerrainPassTexture(list)) {
+        const int32_t detail = TerrainTextureDetail();
+        bool bound = false;
+        uint32_t boundImage = 0;
+        for (int32_t s = 0; s < store.SlotCount; ++s) {
+            const STerrainBatches::SSlot& slot = store.slots[s];
+            if (slot.texture != texture || !store.IsSlotDrawable(s))
+                continue;
+            const uint32_t image = texture->ImageIndex(slot.frame);
+            if (!bound || image != boundImage) {
+                DrawGathered(arrays);
+                texture->Bind(slot.frame, detail);
+                bound = true;
+                boundImage = image;
+            }
+            TakeSlot(store, s, arrays);
+        }
+        DrawGathered(arrays);
+    }
+    if (list == eTerrainPassResources)
+        OpenGLSetTextureWrap(1);
+}
+
+// A chain's slots share the texture bound before them and go into the draw batch, where the
+// chains of one texture that the frame draws one after another (shadows and tracks of many
+// objects) join one draw; a pass's slots are drawn in one draw per run of one image, the ground
+// pass frame by frame.
 void DrawTerrainBatches(int32_t list)
 {
     STerrainBatches& store = TerrainBatches();
@@ -195,17 +237,18 @@ void DrawTerrainBatches(int32_t list)
         return;
     SArrays arrays{nullptr, OpenGL().terrainIndices};
     arrays.indices.clear();
-    if (list == eTerrainPassGround && DrawGroundByFrame(store, arrays))
+    if (list < 0) {
+        if (list != eTerrainPassGround || !DrawGroundByFrame(store, arrays))
+            DrawPass(store, list, arrays);
+        // The ground covers most of the picture: the software rasteriser draws it while the
+        // objects and the interface are made.
+        if (list == eTerrainPassGround)
+            GL().glFlush();
         return;
-    const bool chain = list >= 0;
+    }
+    arrays.queued = true;
     DrawTerrainBatchList(
-        store, list,
-        [&](int32_t s) {
-            TakeSlot(store, s, arrays);
-            if (!chain)
-                DrawGathered(arrays);
-        },
-        [](int on) { OpenGLSetTextureWrap(on); });
+        store, list, [&](int32_t s) { TakeSlot(store, s, arrays); }, [](int on) { OpenGLSetTextureWrap(on); });
     DrawGathered(arrays);
 }
 

@@ -244,6 +244,33 @@ protected:
     }
 };
 
+// Counts the driver's array draws while it lives.
+struct SDrawCount {
+    static inline int draws = 0;
+    static inline void (*arrays)(GLenum, GLint, GLsizei) = nullptr;
+    static inline void (*elements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
+    SDrawCount()
+    {
+        SOpenGLEntryPoints& g = OpenGLEntryPoints();
+        draws = 0;
+        arrays = g.glDrawArrays;
+        elements = g.glDrawElements;
+        g.glDrawArrays = [](GLenum mode, GLint first, GLsizei count) {
+            ++draws;
+            arrays(mode, first, count);
+        };
+        g.glDrawElements = [](GLenum mode, GLsizei count, GLenum type, const void* indices) {
+            ++draws;
+            elements(mode, count, type, indices);
+        };
+    }
+    ~SDrawCount()
+    {
+        OpenGLEntryPoints().glDrawArrays = arrays;
+        OpenGLEntryPoints().glDrawElements = elements;
+    }
+};
+
 TEST_F(OpenGLRenderer, OpeningSetsTheScalesTheArraysAndFogAndClosingUndoesIt)
 {
     const SRenderState& rs = RenderState();
@@ -552,6 +579,46 @@ TEST_F(OpenGLRenderer, ScreenRectanglesKeepTheirOrderWhereTheyOverlapAndEachItsO
     green->Release();
 }
 
+TEST_F(OpenGLRenderer, TheBatchDrawsOnePictureThroughTheBufferObjectAndFromClientArrays)
+{
+    if (OpenGL().streamBuffer == 0)
+        GTEST_SKIP() << "the driver has no buffer objects";
+    SRendererTable& t = RendererTable();
+    CTextureSurface* red = MakeSurface(16, 16, 1, 0xFF0000FFu);
+    CTextureSurface* green = MakeSurface(16, 16, 1, 0xFF00FF00u);
+    green->flags |= 0x10;
+    ASSERT_EQ(t.UploadSurface(red), 1);
+    ASSERT_EQ(t.UploadSurface(green), 1);
+    // Runs whose draws lie apart in the vertices (red at 100 joins the first red past the green,
+    // green at 200 the first green; red at 30 overlaps the green at 10 and starts a run) and a run
+    // of colours without a texture.
+    auto draw = [&] {
+        BlackFrame();
+        t.EnableTexturing(1);
+        const float lefts[] = {0, 10, 100, 200, 30};
+        for (int i = 0; i < 5; ++i) {
+            t.BindSurface(i % 2 == 0 ? red : green);
+            t.DrawScreenRect(lefts[i], lefts[i] + 20, 0, 20, 0, 1, 0, 1, 0xFFFFFFFFu, 0.5f);
+        }
+        t.EnableTexturing(0);
+        t.DrawScreenRect(300, 320, 0, 20, 0, 1, 0, 1, 0x80FF8040u, 0.5f);
+        return Read(0, 0, 339, 30);
+    };
+    SDrawCount count;
+    const std::vector<uint32_t> buffered = draw();
+    EXPECT_EQ(count.draws, 4);
+    EXPECT_EQ(buffered[size_t(10 * 340 + 105)] & 0xFFFFFF, 0xFEu);
+    const GLuint buffer = OpenGL().streamBuffer;
+    OpenGL().streamBuffer = 0;
+    const std::vector<uint32_t> client = draw();
+    OpenGL().streamBuffer = buffer;
+    EXPECT_EQ(client, buffered);
+    t.FreeSurface(red);
+    t.FreeSurface(green);
+    red->Release();
+    green->Release();
+}
+
 TEST_F(OpenGLRenderer, MeshFacesOfOneStateShareARunUnlessADrawBetweenOverlapsThem)
 {
     SRendererTable& t = RendererTable();
@@ -809,38 +876,88 @@ TEST_F(OpenGLTerrain, TheGroundPassDrawsItsColoursOnTheScaleOfOneAndADecalsAlpha
     EXPECT_LT(half, 0xA0u);
 }
 
-TEST_F(OpenGLTerrain, TheGroundDrawnFrameByFrameIsThePictureOfItsSlotsInOrder)
+TEST_F(OpenGLTerrain, TheGroundPassIsThePictureOfItsSlotsInOrderInADrawPerFrameOrRunOfOneImage)
 {
     SRendererTable& t = RendererTable();
-    // Four ground images of their own colours, the tiles' frames interleaved.
-    CTexture* set = scene->MakeTexture(4, 0);
-    const uint32_t colours[4] = {0xFF2040C0u, 0xFF30A040u, 0xFFC08030u, 0xFF6060F0u};
-    for (int i = 0; i < 4; ++i)
-        for (int n = 0; n < 256; ++n)
-            set->GetImage(i)->Pixels()[n] = colours[i];
-    TerrainFrame().textures.terrainSet = set;
     STerrainFrame& frame = TerrainFrame();
     for (int32_t k = 0; k < frame.window.Count; ++k)
         frame.state[k].brightness = 1.0f;
-    BlackFrame();
-    STerrainBatches& store = TerrainBatches();
-    store.SlotCount = 0;
-    t.DrawTerrain(1, 0, 0, 0);
-    int32_t changes = 0;
-    for (int32_t s = 1; s < store.SlotCount; ++s)
-        changes += store.slots[s].frame != store.slots[s - 1].frame ? 1 : 0;
-    ASSERT_GT(changes, 2) << "the slots' frames are interleaved";
-    t.DrawTerrainBatches(eTerrainPassGround);
-    const std::vector<uint32_t> grouped = Read(0, 0, 639, 479);
-    // Each slot on its own, in slot order.
-    BlackFrame();
-    for (int32_t s = 0; s < store.SlotCount; ++s) {
-        const int32_t next = store.slots[s].next;
-        store.slots[s].next = -1;
-        t.DrawTerrainBatches(s);
-        store.slots[s].next = next;
+    const uint32_t colours[4] = {0xFF2040C0u, 0xFF30A040u, 0xFFC08030u, 0xFF6060F0u};
+    // Opaque images are drawn frame by frame, in any order; alpha images (blending) in slot
+    // order, in a draw for each run of slots whose frames select one image.
+    struct Case {
+        int32_t images;
+        bool alpha;
+        int32_t draws; // -1: one for each change of frame between slots, and one
+    } cases[] = {{4, false, 4}, {4, true, -1}, {1, true, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.images << " images, alpha " << c.alpha);
+        // Ground images of their own colours, the tiles' frames interleaved.
+        CTexture* set = scene->MakeTexture(c.images, 0);
+        for (int i = 0; i < c.images; ++i) {
+            for (int n = 0; n < 256; ++n)
+                set->GetImage(i)->Pixels()[n] = colours[i];
+            if (c.alpha)
+                set->GetImage(i)->flags |= 0x10;
+        }
+        TerrainFrame().textures.terrainSet = set;
+        BlackFrame();
+        STerrainBatches& store = TerrainBatches();
+        store.SlotCount = 0;
+        t.DrawTerrain(1, 0, 0, 0);
+        int32_t changes = 0;
+        for (int32_t s = 1; s < store.SlotCount; ++s)
+            changes += store.slots[s].frame != store.slots[s - 1].frame ? 1 : 0;
+        ASSERT_GT(changes, 2) << "the slots' frames are interleaved";
+        int32_t draws = 0;
+        {
+            SDrawCount count;
+            t.DrawTerrainBatches(eTerrainPassGround);
+            draws = count.draws;
+        }
+        EXPECT_EQ(draws, c.draws < 0 ? changes + 1 : c.draws);
+        const std::vector<uint32_t> grouped = Read(0, 0, 639, 479);
+        // Each slot on its own, in slot order.
+        BlackFrame();
+        for (int32_t s = 0; s < store.SlotCount; ++s) {
+            const int32_t next = store.slots[s].next;
+            store.slots[s].next = -1;
+            t.DrawTerrainBatches(s);
+            store.slots[s].next = next;
+        }
+        EXPECT_EQ(Read(0, 0, 639, 479), grouped);
     }
-    EXPECT_EQ(Read(0, 0, 639, 479), grouped);
+}
+
+TEST_F(OpenGLTerrain, ChainsOfOneTextureDrawnOneAfterAnotherJoinOneDraw)
+{
+    SRendererTable& t = RendererTable();
+    CTexture* white = scene->MakeTexture(1, 0xFFFFFFFF);
+    CTexture* grey = scene->MakeTexture(1, 0xFF808080);
+    BlackFrame();
+    TerrainBatches().SlotCount = 0;
+    t.DrawTerrain(0, 0, 0, 0);
+    const int32_t a = t.DrawTerrainDecal(white, 0, 11, 11, 12, 12, 11.5f, 11.5f, 0, -1, -1, 1, 1);
+    const int32_t b = t.DrawTerrainDecal(white, 0, 15, 15, 16, 16, 15.5f, 15.5f, 0, -1, -1, 1, 1);
+    const int32_t c = t.DrawTerrainDecal(grey, 0, 13, 13, 14, 14, 13.5f, 13.5f, 0, -1, -1, 1, 1);
+    ASSERT_TRUE(a >= 0 && b >= 0 && c >= 0 && a != b);
+    t.EnableTexturing(1);
+    SDrawCount count;
+    const int32_t drawn = RenderState().trianglesDrawn;
+    for (int32_t head : {a, c, b})
+        t.DrawTerrainBatches(head);
+    FlushOpenGLDraws();
+    EXPECT_EQ(count.draws, 2) << "the grey decal lies apart from both white ones";
+    EXPECT_EQ(RenderState().trianglesDrawn - drawn, 3 * 2);
+    // Each decal in its colour.
+    const std::vector<uint32_t> picture = Read(0, 0, 639, 479);
+    int whites = 0, greys = 0;
+    for (uint32_t p : picture) {
+        whites += (p & 0xFF) >= 0xF0 ? 1 : 0;
+        greys += (p & 0xFF) >= 0x70 && (p & 0xFF) <= 0x90 ? 1 : 0;
+    }
+    EXPECT_GT(whites, 0);
+    EXPECT_GT(greys, 0);
 }
 
 TEST_F(OpenGLTerrain, PickingFollowsTheWindingOfUpwardsRows)
