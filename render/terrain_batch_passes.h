@@ -18,15 +18,16 @@ int32_t TerrainTextureDetail();
 // Draws a list: a slot chain (list >= 0), each slot with the chain's texture bound, or a pass
 // (eTerrainPassResources up to eTerrainPassGround), every drawable slot that holds the pass's
 // texture, with the texture wrap off during the resources pass. drawSlot(s) draws slot s;
-// setWrap(on) switches the device's texture wrap. Any other list draws nothing (the finish pass
-// is the renderer's own).
-template <class DrawSlot, class SetWrap>
-void DrawTerrainBatchList(STerrainBatches& store, int32_t list, DrawSlot drawSlot, SetWrap setWrap)
+// setWrap(on) switches the device's texture wrap; bindFrame(texture, frame, detail) binds a frame
+// of the texture before the slots drawn with it. Any other list draws nothing (the finish pass is
+// the renderer's own).
+template <class DrawSlot, class SetWrap, class BindFrame>
+void DrawTerrainBatchList(STerrainBatches& store, int32_t list, DrawSlot drawSlot, SetWrap setWrap, BindFrame bindFrame)
 {
     if (list >= 0) {
         if (list >= store.SlotCount || store.slots[list].texture == nullptr)
             return;
-        store.slots[list].texture->Bind(store.slots[list].frame, TerrainTextureDetail());
+        bindFrame(*store.slots[list].texture, store.slots[list].frame, TerrainTextureDetail());
         // A chain is at most SlotCount long; the bound keeps a damaged link from looping.
         for (int32_t s = list, steps = 0; s >= 0 && steps < store.SlotCount; s = store.slots[s].next, ++steps)
             drawSlot(s);
@@ -42,10 +43,18 @@ void DrawTerrainBatchList(STerrainBatches& store, int32_t list, DrawSlot drawSlo
             const STerrainBatches::SSlot& slot = store.slots[s];
             if (slot.texture != texture || !store.IsSlotDrawable(s))
                 continue;
-            texture->Bind(slot.frame, detail);
+            bindFrame(*texture, slot.frame, detail);
             drawSlot(s);
         }
     }
     if (list == eTerrainPassResources)
         setWrap(1);
+}
+
+// The same, each frame bound as it is.
+template <class DrawSlot, class SetWrap>
+void DrawTerrainBatchList(STerrainBatches& store, int32_t list, DrawSlot drawSlot, SetWrap setWrap)
+{
+    DrawTerrainBatchList(store, list, drawSlot, setWrap,
+                         [](CTexture& texture, uint32_t frame, int32_t detail) { texture.Bind(frame, detail); });
 }

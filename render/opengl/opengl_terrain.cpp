@@ -192,44 +192,12 @@ bool DrawGroundByFrame(STerrainBatches& store, SArrays& arrays)
     return true;
 }
 
-// A pass in slot order, each slot with its frame of the pass's texture bound before it, as every
-// renderer draws it (DrawTerrainBatchList), but slots that follow one another with frames of one
-// image are drawn in one draw per block: binding the image that is bound already changes nothing,
-// and the driver's cost is mostly per draw (the water pass is a few dozen slots whose frames all
-// select one image).
-void DrawPass(STerrainBatches& store, int32_t list, SArrays& arrays)
-{
-    if (list < eTerrainPassResources || list > eTerrainPassGround)
-        return;
-    if (list == eTerrainPassResources)
-        OpenGLSetTextureWrap(0);
-    if (CTexture* texture = TerrainPassTexture(list)) {
-        const int32_t detail = TerrainTextureDetail();
-        bool bound = false;
-        uint32_t boundImage = 0;
-        for (int32_t s = 0; s < store.SlotCount; ++s) {
-            const STerrainBatches::SSlot& slot = store.slots[s];
-            if (slot.texture != texture || !store.IsSlotDrawable(s))
-                continue;
-            const uint32_t image = texture->ImageIndex(slot.frame);
-            if (!bound || image != boundImage) {
-                DrawGathered(arrays);
-                texture->Bind(slot.frame, detail);
-                bound = true;
-                boundImage = image;
-            }
-            TakeSlot(store, s, arrays);
-        }
-        DrawGathered(arrays);
-    }
-    if (list == eTerrainPassResources)
-        OpenGLSetTextureWrap(1);
-}
-
 // A chain's slots share the texture bound before them and go into the draw batch, where the
 // chains of one texture that the frame draws one after another (shadows and tracks of many
-// objects) join one draw; a pass's slots are drawn in one draw per run of one image, the ground
-// pass frame by frame.
+// objects) join one draw; a pass's slots are drawn in one draw per block and run of slots whose
+// frames select one image, the ground pass frame by frame. The driver's cost is mostly per draw,
+// and binding the image that is bound already changes nothing (the water pass is a few dozen
+// slots whose frames all select one image).
 void DrawTerrainBatches(int32_t list)
 {
     STerrainBatches& store = TerrainBatches();
@@ -237,19 +205,32 @@ void DrawTerrainBatches(int32_t list)
         return;
     SArrays arrays{nullptr, OpenGL().terrainIndices};
     arrays.indices.clear();
-    if (list < 0) {
-        if (list != eTerrainPassGround || !DrawGroundByFrame(store, arrays))
-            DrawPass(store, list, arrays);
-        // The ground covers most of the picture: the software rasteriser draws it while the
-        // objects and the interface are made.
-        if (list == eTerrainPassGround)
-            GL().glFlush();
-        return;
+    arrays.queued = list >= 0;
+    if (list != eTerrainPassGround || !DrawGroundByFrame(store, arrays)) {
+        const CTexture* boundTexture = nullptr;
+        uint32_t boundImage = 0;
+        auto bindFrame = [&](CTexture& texture, uint32_t frame, int32_t detail) {
+            const uint32_t image = texture.ImageIndex(frame);
+            if (&texture == boundTexture && image == boundImage)
+                return;
+            DrawGathered(arrays);
+            texture.Bind(frame, detail);
+            boundTexture = &texture;
+            boundImage = image;
+        };
+        DrawTerrainBatchList(
+            store, list, [&](int32_t s) { TakeSlot(store, s, arrays); },
+            [&](int on) {
+                DrawGathered(arrays); // the slots taken so far are drawn with the wrap they were taken in
+                OpenGLSetTextureWrap(on);
+            },
+            bindFrame);
+        DrawGathered(arrays);
     }
-    arrays.queued = true;
-    DrawTerrainBatchList(
-        store, list, [&](int32_t s) { TakeSlot(store, s, arrays); }, [](int on) { OpenGLSetTextureWrap(on); });
-    DrawGathered(arrays);
+    // The ground covers most of the picture: the software rasteriser draws it while the objects and
+    // the interface are made.
+    if (list == eTerrainPassGround)
+        GL().glFlush();
 }
 
 void DrawTerrain(int32_t drawGround, int32_t showArrows, int32_t, int32_t showResources)
