@@ -91,6 +91,12 @@ CMoveLimiter& SharedRouteLimiter();
 constexpr int kFlowLookTicks = 2;
 // The first unit refused its way to a place looks less often: most such are on their own.
 constexpr int kFirstFlowLookTicks = 8;
+// A unit refused its route search whose turn is this many ticks away or more takes its plan from
+// the flow of its goal when that flow leads from its region, however short the plan (a route
+// search takes a flow's plan only when it is long, world/path/unit_route.cpp): near the goal of a
+// group's order a unit would otherwise wait long for its turn, while most of those refused
+// before it took the flow and left their turns unused. The route limiter does not count it.
+constexpr int kFarTurnTicks = 10;
 
 // Both limiters with zeroed counters (a game is initialised).
 void ResetMoveLimiters();

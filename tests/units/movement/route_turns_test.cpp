@@ -2,6 +2,9 @@
 // gives refused requests, and many units given an order in the same tick.
 #include "tests/units/route_fixture.h"
 
+#include "world/path/path_tiles.h"
+#include "world/path/region_flows.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -279,6 +282,58 @@ TEST_F(RouteTest, AUnitRefusedItsFirstSearchFacesItsTargetWhileItWaits)
     EXPECT_EQ(unit->GetPosition().TileX(), 11);
     EXPECT_EQ(unit->GetPosition().TileY(), 10);
 }
+
+// A unit refused its search while sixty units refused before it hold the turns of the route
+// limiter's next 20 ticks: those units took the flow of their goal instead (their turns go
+// unused), and the flow leads from the unit's region too, on a plan of three regions. Far from its
+// turn, the unit takes that plan at its first look; with no flow it waits for its turn.
+struct SFarTurn {
+    bool flow;        // the flow of the unit's goal was made
+    int routedBefore; // the unit has its route before this tick
+    int routedFrom;   // and not before this one
+};
+
+class AUnitFarFromItsTurn : public RouteTest, public testing::WithParamInterface<SFarTurn> {};
+
+TEST_P(AUnitFarFromItsTurn, TakesTheShortPlanOfItsGoalsFlow)
+{
+    CUnit* unit = Place(10, 10, 0);
+    const int plane = Path::PlaneOfClass(unit->GetMovementClass());
+    CPathRegion* goal = PathRegionAt(40, 10, 0, plane);
+    const CPathRegion* start = PathRegionAt(10, 10, 0, plane);
+    ASSERT_TRUE(goal != nullptr && start != nullptr && start != goal);
+    if (GetParam().flow) {
+        ASSERT_TRUE(MakeRegionFlow(goal, kStandardOccupancyCosts, &start, 1));
+        ASSERT_TRUE(FollowRegionFlow(const_cast<CPathRegion*>(start), goal, kStandardOccupancyCosts, 2, nullptr));
+    }
+    AdvanceMoveLimiters();
+    while (RouteLimiter().Request())
+        ;
+    for (int i = 0; i < 60; ++i)
+        RouteLimiter().TurnOfRefused(CMoveLimiter::kLongestTurn);
+    unit->SetOrderArgs(2, 40, 10, 0);
+    int routedAt = -1;
+    for (int tick = 0; tick < 60 && routedAt < 0; ++tick) {
+        unit->UpdateState();
+        if (RouteSteps::Count(unit->Motion().routeSteps) > 0)
+            routedAt = tick;
+        AdvanceMoveLimiters();
+    }
+    EXPECT_GE(routedAt, GetParam().routedFrom);
+    EXPECT_LT(routedAt, GetParam().routedBefore);
+    ASSERT_GE(unit->RouteRegions().GetCount(), 2);
+    EXPECT_EQ(unit->RouteRegions()[unit->RouteRegions().GetCount() - 1], goal);
+    // It sets out along that plan, east along its row.
+    for (int tick = 0; tick < 40; ++tick) {
+        unit->UpdateState();
+        AdvanceMoveLimiters();
+    }
+    EXPECT_GT(unit->GetPosition().TileX(), 12);
+    EXPECT_EQ(unit->GetPosition().TileY(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlowOrNot, AUnitFarFromItsTurn,
+                         testing::Values(SFarTurn{true, kFirstFlowLookTicks + 1, 1}, SFarTurn{false, 60, 20}));
 
 // A group of 400 units spread over the west of open land, given one order to a square of places
 // round one point in the east: 400 route searches take the route limiter 80 ticks, but the
