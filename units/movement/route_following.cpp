@@ -345,6 +345,9 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer, int heldTile)
         m.guideSteps = m.routeSteps;
         return 0;
     }
+    // Its turn is not taken: the room goes to others refused (it is for plans of their own).
+    if (nearFlow)
+        RouteLimiter().ReleaseTurn(m_routeTurn - now);
     shared |= nearFlow;
     if (!shared && !m_routeTurnShared && m_routeTurn > now) {
         // Back before its turn to look for a shared plan (see below), and none yet: the turn held
