@@ -297,10 +297,11 @@ TEST_F(RouteTest, AUnitRefusedItsFirstSearchFacesItsTargetWhileItWaits)
     EXPECT_EQ(unit->GetPosition().TileY(), 10);
 }
 
-// A unit refused its search while sixty units refused before it hold the turns of the route
-// limiter's next 20 ticks: those units took the flow of their goal instead (their turns go
-// unused), and the flow leads from the unit's region too, on a plan of three regions. Far from its
-// turn, the unit takes that plan at its first look; with no flow it waits for its turn.
+// A unit refused its search while sixty units refused before it hold the route limiter's turns,
+// so that its own turn comes over 20 ticks later: those units took the flow of their goal instead
+// (their turns go unused), and the flow leads from the unit's region too, on a plan of three
+// regions. Far from its turn, the unit takes that plan at its first look and gives its turn back;
+// with no flow it waits for its turn.
 struct SFarTurn {
     bool flow;        // the flow of the unit's goal was made
     int routedBefore; // the unit has its route before this tick
