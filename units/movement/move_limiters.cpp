@@ -84,6 +84,14 @@ void CMoveLimiter::Charge(int extra)
     m_total += extra;
 }
 
+void CMoveLimiter::ReleaseTurn(int ticksAhead)
+{
+    if (ticksAhead < 1 || ticksAhead > kLongestTurn || m_turns[ticksAhead] <= 0)
+        return;
+    --m_turns[ticksAhead];
+    m_firstRoom = 0; // the tick of the turn has room again
+}
+
 void CMoveLimiter::Advance()
 {
     m_total -= m_counts[kWindow - 1];

@@ -9,11 +9,11 @@
 // order in one tick only the limit of one tick would start in each wait. The limiter therefore
 // gives each refused request its turn: the first later tick whose limits, with the turns already
 // given, still have room (TurnOfRefused), so that the requests come back at the rate the limits
-// allow. A turn is held for the request it was given to: until it is taken or its tick passes,
-// other requests find its room taken (the tick's and the window's), so that a request made anew
-// every few ticks (a moving unit's next search) cannot take the room of one that waits for its
-// turn, and requests are served in the order they were first refused. With no turn given, the
-// limits are the plain counts above.
+// allow. A turn is held for the request it was given to: until it is taken, given back or its
+// tick passes, other requests find its room taken (the tick's and the window's), so that a
+// request made anew every few ticks (a moving unit's next search) cannot take the room of one that
+// waits for its turn, and requests are served in the order they were first refused. With no turn
+// given, the limits are the plain counts above.
 //
 // Both belong to the game session and are used on the game thread only, by one unit at a time. The game flow
 // resets them when a game starts and advances them once per game tick, before the players' ticks
@@ -42,6 +42,9 @@ public:
     // Counts `extra` more requests in the current tick and the window (the work of an allowed
     // request that did more than one request's worth).
     void Charge(int extra);
+    // Gives back the turn held `ticksAhead` ticks ahead (1 to kLongestTurn) for a request that
+    // was served otherwise: its room is free for other requests and turns.
+    void ReleaseTurn(int ticksAhead);
     // Starts a new tick: the oldest tick leaves the window, the turns come one tick nearer (a
     // turn of the tick that ends and was not taken is dropped).
     void Advance();
@@ -91,6 +94,12 @@ CMoveLimiter& SharedRouteLimiter();
 constexpr int kFlowLookTicks = 2;
 // The first unit refused its way to a place looks less often: most such are on their own.
 constexpr int kFirstFlowLookTicks = 8;
+// A unit refused its route search whose turn is this many ticks away or more takes its plan from
+// the flow of its goal when that flow leads from its region, however short the plan (a route
+// search takes a flow's plan only when it is long, world/path/unit_route.cpp): near the goal of a
+// group's order a unit would otherwise wait long for its turn, while most of those refused
+// before it took the flow and left their turns unused. It gives its own turn back.
+constexpr int kFarTurnTicks = 10;
 
 // Both limiters with zeroed counters (a game is initialised).
 void ResetMoveLimiters();

@@ -12,6 +12,7 @@
 #include "units/platoon/platoon.h"
 #include "world/path/path_sectors.h"
 #include "world/path/path_tiles.h"
+#include "world/path/region_flows.h"
 #include "world/path/unit_route.h"
 #include "world/tiles/tile_planes.h"
 #include "world/tiles/tile_queries.h"
@@ -327,6 +328,27 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer, int heldTile)
                                                                GetMovementClass(), kStandardOccupancyCosts);
     m_sharedRouteRefused = false;
     m_routeTurnKept = false;
+    const int targetLayer = (m.targetMode & TargetMode::TargetLayer) ? 1 : 0;
+    // Far from its turn, the unit takes the plan of its goal's flow from here, however short (see
+    // kFarTurnTicks), on the shared route limiter.
+    CPathRegion* start = nullptr;
+    CPathRegion* goal = nullptr;
+    bool nearFlow = false;
+    if (!shared && !m_routeTurnShared && m_routeTurn - now >= kFarTurnTicks && !HasFlags(UnitFlag::WithPlatoon)) {
+        const int plane = Path::PlaneOfClass(GetMovementClass());
+        start = PathRegionAt(tileX, tileY, layer, plane);
+        goal = PathRegionAt(m.targetTileX, m.targetTileY, targetLayer, plane);
+        nearFlow = FollowRegionFlow(start, goal, kStandardOccupancyCosts, 2, nullptr);
+    }
+    if (nearFlow && !SharedRouteLimiter().Request()) {
+        m_routeTurnKept = true;
+        m.guideSteps = m.routeSteps;
+        return 0;
+    }
+    // Its turn is not taken: the room goes to others refused (it is for plans of their own).
+    if (nearFlow)
+        RouteLimiter().ReleaseTurn(m_routeTurn - now);
+    shared |= nearFlow;
     if (!shared && !m_routeTurnShared && m_routeTurn > now) {
         // Back before its turn to look for a shared plan (see below), and none yet: the turn held
         // for it stays, and it looks again as often as before.
@@ -335,9 +357,8 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer, int heldTile)
         return 0;
     }
     m_routeTurn = -1;
-    const int targetLayer = (m.targetMode & TargetMode::TargetLayer) ? 1 : 0;
     CMoveLimiter& limiter = shared ? SharedRouteLimiter() : RouteLimiter();
-    bool allowed = turnDue && m_routeTurnShared == shared ? limiter.RequestOnTurn() : limiter.Request();
+    bool allowed = nearFlow || (turnDue && m_routeTurnShared == shared ? limiter.RequestOnTurn() : limiter.Request());
     // Refused its own search towards a place others were refused as well: the flow of that place,
     // which serves all of them, is made on the shared route limiter (charged as a region search of
     // the whole graph), and this unit takes its plan from it.
@@ -379,6 +400,8 @@ int CUnit::SearchRoute(int tileX, int tileY, int layer, int heldTile)
             return 1;
         }
     }
+    if (nearFlow)
+        FollowRegionFlow(start, goal, kStandardOccupancyCosts, 2, &m_routeRegions); // BuildRoute keeps it
     uint16_t costs[16];
     for (int kind = 0; kind < 16; ++kind) {
         const int terrainClass = TerrainClassOfKind(kind);

@@ -2,6 +2,9 @@
 // gives refused requests, and many units given an order in the same tick.
 #include "tests/units/route_fixture.h"
 
+#include "world/path/path_tiles.h"
+#include "world/path/region_flows.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -95,6 +98,14 @@ public:
             }
         return longest;
     }
+    // Whether a turn was held there to give back.
+    bool ReleaseTurn(int ticksAhead)
+    {
+        if (ticksAhead < 1 || ticksAhead > CMoveLimiter::kLongestTurn || turns[now + ticksAhead] <= 0)
+            return false;
+        --turns[now + ticksAhead];
+        return true;
+    }
     void Advance() { ++now; }
     // Requests counted in the window that ends at `end`.
     int Counted(int end)
@@ -131,7 +142,7 @@ TEST(RouteLimiterTurns, AgreesWithAPlainModelOfTheLimits)
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) % n;
     };
-    int turnsGiven = 0, refusedRequests = 0;
+    int turnsGiven = 0, refusedRequests = 0, releases = 0;
     for (int run = 0; run < 20; ++run) {
         CMoveLimiter limiter(5, 50);
         CLimiterModel model;
@@ -145,6 +156,11 @@ TEST(RouteLimiterTurns, AgreesWithAPlainModelOfTheLimits)
                     refusedRequests += got == 0;
                 } else if (op < 7) {
                     ASSERT_EQ(limiter.RequestOnTurn(), model.RequestOnTurn()) << "run " << run << " tick " << tick;
+                } else if (op < 8) {
+                    // A held turn given back (a request served otherwise), some ticks ahead.
+                    const int ahead = int(draw(CMoveLimiter::kLongestTurn + 2));
+                    limiter.ReleaseTurn(ahead);
+                    releases += model.ReleaseTurn(ahead);
                 } else {
                     const int longest = 1 + int(draw(CMoveLimiter::kLongestTurn + 5));
                     bool held = false, modelHeld = false;
@@ -164,6 +180,7 @@ TEST(RouteLimiterTurns, AgreesWithAPlainModelOfTheLimits)
     // The runs reach both full limits and held turns.
     EXPECT_GT(turnsGiven, 1000);
     EXPECT_GT(refusedRequests, 1000);
+    EXPECT_GT(releases, 200);
 }
 
 // Turns held for waiting requests keep their room against requests made without one, and the
@@ -279,6 +296,80 @@ TEST_F(RouteTest, AUnitRefusedItsFirstSearchFacesItsTargetWhileItWaits)
     EXPECT_EQ(unit->GetPosition().TileX(), 11);
     EXPECT_EQ(unit->GetPosition().TileY(), 10);
 }
+
+// A unit refused its search while sixty units refused before it hold the route limiter's turns,
+// so that its own turn comes over 20 ticks later: those units took the flow of their goal instead
+// (their turns go unused), and the flow leads from the unit's region too, on a plan of three
+// regions. Far from its turn, the unit takes that plan at its first look and gives its turn back;
+// with no flow it waits for its turn.
+struct SFarTurn {
+    bool flow;        // the flow of the unit's goal was made
+    int routedBefore; // the unit has its route before this tick
+    int routedFrom;   // and not before this one
+};
+
+class AUnitFarFromItsTurn : public RouteTest, public testing::WithParamInterface<SFarTurn> {};
+
+TEST_P(AUnitFarFromItsTurn, TakesTheShortPlanOfItsGoalsFlow)
+{
+    CUnit* unit = Place(10, 10, 0);
+    const int plane = Path::PlaneOfClass(unit->GetMovementClass());
+    CPathRegion* goal = PathRegionAt(40, 10, 0, plane);
+    const CPathRegion* start = PathRegionAt(10, 10, 0, plane);
+    ASSERT_TRUE(goal != nullptr && start != nullptr && start != goal);
+    if (GetParam().flow) {
+        ASSERT_TRUE(MakeRegionFlow(goal, kStandardOccupancyCosts, &start, 1));
+        ASSERT_TRUE(FollowRegionFlow(const_cast<CPathRegion*>(start), goal, kStandardOccupancyCosts, 2, nullptr));
+    }
+    AdvanceMoveLimiters();
+    while (RouteLimiter().Request())
+        ;
+    for (int i = 0; i < 60; ++i)
+        RouteLimiter().TurnOfRefused(CMoveLimiter::kLongestTurn);
+    // The limiter as it would be had the unit never asked it, and the turn the unit is given.
+    CMoveLimiter unasked = RouteLimiter();
+    CMoveLimiter probe = RouteLimiter();
+    const int32_t turn = probe.Now() + probe.TurnOfRefused(CMoveLimiter::kLongestTurn);
+    unit->SetOrderArgs(2, 40, 10, 0);
+    int routedAt = -1;
+    for (int tick = 0; tick < 60 && routedAt < 0; ++tick) {
+        unit->UpdateState();
+        if (RouteSteps::Count(unit->Motion().routeSteps) > 0)
+            routedAt = tick;
+        AdvanceMoveLimiters();
+        unasked.Advance();
+    }
+    EXPECT_GE(routedAt, GetParam().routedFrom);
+    EXPECT_LT(routedAt, GetParam().routedBefore);
+    if (GetParam().flow) {
+        // It gave its turn back: the requests of that tick find its room free.
+        CMoveLimiter asked = RouteLimiter();
+        ASSERT_LT(asked.Now(), turn);
+        while (asked.Now() < turn) {
+            asked.Advance();
+            unasked.Advance();
+        }
+        int allowed = 0, allowedUnasked = 0;
+        while (asked.Request())
+            ++allowed;
+        while (unasked.Request())
+            ++allowedUnasked;
+        EXPECT_EQ(allowed, allowedUnasked);
+        EXPECT_GT(allowed, 0);
+    }
+    ASSERT_GE(unit->RouteRegions().GetCount(), 2);
+    EXPECT_EQ(unit->RouteRegions()[unit->RouteRegions().GetCount() - 1], goal);
+    // It sets out along that plan, east along its row.
+    for (int tick = 0; tick < 40; ++tick) {
+        unit->UpdateState();
+        AdvanceMoveLimiters();
+    }
+    EXPECT_GT(unit->GetPosition().TileX(), 12);
+    EXPECT_EQ(unit->GetPosition().TileY(), 10);
+}
+
+INSTANTIATE_TEST_SUITE_P(FlowOrNot, AUnitFarFromItsTurn,
+                         testing::Values(SFarTurn{true, kFirstFlowLookTicks + 1, 1}, SFarTurn{false, 60, 20}));
 
 // A group of 400 units spread over the west of open land, given one order to a square of places
 // round one point in the east: 400 route searches take the route limiter 80 ticks, but the
