@@ -22,14 +22,17 @@ namespace {
 // How many queued draws a new one is checked against before it starts a run of its own.
 constexpr int32_t kOverlapLookBack = 256;
 
-// Boxes closer than a pixel count as overlapping: a draw's pixels reach to the pixel centres
-// its corners' box holds, whatever the offsets put on them.
+// Whether two draws may share a pixel: their ranges of pixel centres meet in both directions.
 bool Overlap(const SGLDrawBatch::SDraw& a, const SGLDrawBatch::SDraw& b)
 {
-    return a.left < b.right + 1.0f && b.left < a.right + 1.0f && a.bottom < b.top + 1.0f && b.bottom < a.top + 1.0f;
+    return a.left <= b.right && b.left <= a.right && a.bottom <= b.top && b.bottom <= a.top;
 }
 
-// The box of the draw's corners; one with a corner not finite covers the whole plane, so that it
+// The columns and rows of the pixel centres (i + 0.5, j + 0.5) that the draw's corners' box
+// holds: a triangle covers no pixel whose centre lies outside its box. The box is grown by an
+// eighth of a pixel for the driver's snapping of corners to its grid of subpixels, so that
+// rectangles meeting at a pixel edge share no pixel, while ones that meet on a row or column of
+// centres (half-pixel offsets) do. One with a corner not finite covers the whole plane, so that it
 // keeps its place.
 void TakeBox(SGLDrawBatch::SDraw& draw, const SGLVertex* corners, size_t count)
 {
@@ -44,13 +47,15 @@ void TakeBox(SGLDrawBatch::SDraw& draw, const SGLVertex* corners, size_t count)
         top = std::max(top, c.y);
     }
     if (!finite) {
-        left = bottom = -INFINITY;
-        right = top = INFINITY;
+        draw.left = draw.bottom = -INFINITY;
+        draw.right = draw.top = INFINITY;
+        return;
     }
-    draw.left = left;
-    draw.right = right;
-    draw.bottom = bottom;
-    draw.top = top;
+    constexpr float kSnap = 0.125f;
+    draw.left = std::ceil(left - 0.5f - kSnap);
+    draw.right = std::floor(right - 0.5f + kSnap);
+    draw.bottom = std::ceil(bottom - 0.5f - kSnap);
+    draw.top = std::floor(top - 0.5f + kSnap);
 }
 
 SGLDrawState ReadDriverState(const SOpenGLEntryPoints& g)

@@ -120,13 +120,13 @@ struct SGLDrawState {
 
 // Draws waiting to be sent to the driver, in runs of one state: whole triangles of screen
 // rectangles, mesh faces, the triangle queue and screen triangles. A draw joins
-// the last run of its state when its screen box overlaps none of the draws of the runs after
+// the last run of its state when it can share a pixel with none of the draws of the runs after
 // that one, so each pixel still sees its draws in the order they came; the state slots only
 // change `current` meanwhile. Any other call of the renderer draws the runs first.
 struct SGLDrawBatch {
     struct SDraw {
         int32_t first, count;           // its corners in `vertices`, whole triangles
-        float left, right, bottom, top; // window box (y upwards)
+        float left, right, bottom, top; // the columns and rows of pixel centres it may cover (y upwards)
         int32_t next;                   // the next draw of its run, -1 for the last
     };
     struct SRun {

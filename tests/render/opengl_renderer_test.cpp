@@ -579,6 +579,51 @@ TEST_F(OpenGLRenderer, ScreenRectanglesKeepTheirOrderWhereTheyOverlapAndEachItsO
     green->Release();
 }
 
+TEST_F(OpenGLRenderer, RectanglesMeetingAtAPixelEdgeShareNoPixelAndJoinTheRunOfTheirState)
+{
+    SRendererTable& t = RendererTable();
+    CTextureSurface* red = MakeSurface(16, 16, 1, 0xFF0000FFu);
+    CTextureSurface* green = MakeSurface(16, 16, 1, 0x8000FF00u);
+    green->flags |= 0x10; // an alpha image: binding it blends
+    ASSERT_EQ(t.UploadSurface(red), 1);
+    ASSERT_EQ(t.UploadSurface(green), 1);
+    // Red, green, red, each 20 pixels wide from its left edge.
+    struct Case {
+        float lefts[3];
+        int draws;
+    } cases[] = {
+        {{0, 20, 40}, 2},         // edges on pixel edges: the second red joins the first
+        {{0, 20, 39.5f}, 3},      // the second red covers the green's pixel centres at 39.5
+        {{0.5f, 20.5f, 40.5f}, 3} // edges on pixel centres: counted as shared
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lefts[0] << " " << c.lefts[1] << " " << c.lefts[2]);
+        auto draw = [&](bool flushEach) {
+            BlackFrame();
+            t.EnableTexturing(1);
+            for (int i = 0; i < 3; ++i) {
+                t.BindSurface(i == 1 ? green : red);
+                t.DrawScreenRect(c.lefts[i], c.lefts[i] + 20, 0, 20, 0, 1, 0, 1, 0xFFFFFFFFu, 0.5f);
+                if (flushEach)
+                    FlushOpenGLDraws();
+            }
+            FlushOpenGLDraws();
+            return Read(0, 0, 79, 20);
+        };
+        std::vector<uint32_t> batched;
+        {
+            SDrawCount count;
+            batched = draw(false);
+            EXPECT_EQ(count.draws, c.draws);
+        }
+        EXPECT_EQ(batched, draw(true));
+    }
+    t.FreeSurface(red);
+    t.FreeSurface(green);
+    red->Release();
+    green->Release();
+}
+
 TEST_F(OpenGLRenderer, TheBatchDrawsOnePictureThroughTheBufferObjectAndFromClientArrays)
 {
     if (OpenGL().streamBuffer == 0)
@@ -590,12 +635,12 @@ TEST_F(OpenGLRenderer, TheBatchDrawsOnePictureThroughTheBufferObjectAndFromClien
     ASSERT_EQ(t.UploadSurface(red), 1);
     ASSERT_EQ(t.UploadSurface(green), 1);
     // Runs whose draws lie apart in the vertices (red at 100 joins the first red past the green,
-    // green at 200 the first green; red at 30 overlaps the green at 10 and starts a run) and a run
+    // green at 200 the first green; red at 25 overlaps the green at 10 and starts a run) and a run
     // of colours without a texture.
     auto draw = [&] {
         BlackFrame();
         t.EnableTexturing(1);
-        const float lefts[] = {0, 10, 100, 200, 30};
+        const float lefts[] = {0, 10, 100, 200, 25};
         for (int i = 0; i < 5; ++i) {
             t.BindSurface(i % 2 == 0 ? red : green);
             t.DrawScreenRect(lefts[i], lefts[i] + 20, 0, 20, 0, 1, 0, 1, 0xFFFFFFFFu, 0.5f);
