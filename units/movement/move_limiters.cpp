@@ -37,6 +37,11 @@ int CMoveLimiter::TurnOfRefused(int longest, bool* held)
     if (held != nullptr)
         *held = false;
     longest = std::clamp(longest, 1, kLongestTurn);
+    // Every tick up to `longest` was full at an earlier search, and rooms only shrink: none has
+    // room now.
+    const int first = std::max(1, m_firstRoom - m_now);
+    if (first > longest)
+        return longest;
     // load[kWindow - 1 + r]: the requests of the tick r ahead (r <= 0: counted in the past
     // ticks of the window; r >= 0: turns held, those of this tick not yet taken too). The window
     // of the tick u ahead holds ticks u - 19 to u; a turn at k lies in the windows of k to k + 19,
@@ -60,7 +65,7 @@ int CMoveLimiter::TurnOfRefused(int longest, bool* held)
     // that goes untaken starts the search from the next tick again), so the search starts at the
     // first tick that had room at the last search: many requests refused in one tick find their
     // turns in one pass over the ticks, not one pass each.
-    for (int k = std::max(1, m_firstRoom - m_now); k <= longest; ++k) {
+    for (int k = first; k <= longest; ++k) {
         bool room = m_turns[k] < m_perTick;
         for (int u = k; u < k + kWindow && room; ++u)
             room = window[u] < m_perWindow;

@@ -48,6 +48,11 @@ CMapObject* FirstInCell(int x, int y, Match&& match)
     CObjectRefArray* list = CellList(x >> 2, y >> 2);
     if (list == nullptr)
         return nullptr;
+    // The walk reads every entry's object, each usually in its own cache line: asking for them
+    // all first lets the reads overlap instead of waiting for one after the other.
+    CGameObject* const* const entries = list->GetData();
+    for (int32_t i = 0; i < list->GetCount(); ++i)
+        __builtin_prefetch(entries[i]);
     for (int32_t i = 0; CGameObject* entry = list->LiveAt(i); ++i) {
         CMapObject* host = HostMapObject(*entry);
         if (host != nullptr && match(*host))
