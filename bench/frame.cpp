@@ -21,6 +21,7 @@
 #include "render/camera/views.h"
 #include "scene/frame_view.h"
 #include "scene/terrain/terrain_scene.h"
+#include "tests/render/opengl_draw_count.h"
 #include "tests/render/terrain_scene.h"
 
 #include <benchmark/benchmark.h>
@@ -154,33 +155,6 @@ struct SFrameWorld {
     }
 };
 
-// Counts the OpenGL renderer's draws while it lives: the software driver sets up and checks its
-// state at every draw, a large part of its cost in the frame.
-struct SDrawCounter {
-    static inline int64_t draws = 0;
-    static inline void (*arrays)(GLenum, GLint, GLsizei) = nullptr;
-    static inline void (*elements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
-    SDrawCounter()
-    {
-        SOpenGLEntryPoints& g = OpenGLEntryPoints();
-        arrays = g.glDrawArrays;
-        elements = g.glDrawElements;
-        g.glDrawArrays = [](GLenum mode, GLint first, GLsizei count) {
-            ++draws;
-            arrays(mode, first, count);
-        };
-        g.glDrawElements = [](GLenum mode, GLsizei count, GLenum type, const void* indices) {
-            ++draws;
-            elements(mode, count, type, indices);
-        };
-    }
-    ~SDrawCounter()
-    {
-        OpenGLEntryPoints().glDrawArrays = arrays;
-        OpenGLEntryPoints().glDrawElements = elements;
-    }
-};
-
 void BM_Frame(benchmark::State& state)
 {
     const int renderer = static_cast<int>(state.range(0));
@@ -195,9 +169,9 @@ void BM_Frame(benchmark::State& state)
     CFrameView view(host, Cameras(), TerrainScene(), SystemClock());
     view.DrawFrame(0); // uploads the textures
     int64_t triangles = 0;
-    SDrawCounter::draws = 0;
     {
-        std::unique_ptr<SDrawCounter> counter = renderer == kOpenGL ? std::make_unique<SDrawCounter>() : nullptr;
+        std::unique_ptr<SOpenGLDrawCount> counter =
+            renderer == kOpenGL ? std::make_unique<SOpenGLDrawCount>() : nullptr;
         for (auto _ : state) {
             view.DrawFrame(0);
             triangles += RenderState().trianglesSubmitted;
@@ -205,7 +179,7 @@ void BM_Frame(benchmark::State& state)
     }
     if (renderer == kOpenGL)
         state.counters["draws/frame"] =
-            benchmark::Counter(static_cast<double>(SDrawCounter::draws), benchmark::Counter::kAvgIterations);
+            benchmark::Counter(static_cast<double>(SOpenGLDrawCount::draws), benchmark::Counter::kAvgIterations);
     state.counters["vertices"] = TerrainWindow().Count;
     // Slow frames shorten the draw distance, as in the game; the figures hold for this distance.
     state.counters["drawDistance"] = TerrainScene().settings.drawDistance;

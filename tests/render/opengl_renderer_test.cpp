@@ -3,6 +3,7 @@
 // close, and what reaches the picture: flipped rectangles and their order, triangles, mesh faces
 // and the queue, texture uploads, the mesh transforms, the ground pass and the terrain decals.
 #include "opengl_fixture.h"
+#include "opengl_draw_count.h"
 #include "terrain_scene.h"
 
 #include "support/fuzz.h"
@@ -241,33 +242,6 @@ protected:
         GLint value = -1;
         GL().glGetIntegerv(name, &value);
         return value;
-    }
-};
-
-// Counts the driver's array draws while it lives.
-struct SDrawCount {
-    static inline int draws = 0;
-    static inline void (*arrays)(GLenum, GLint, GLsizei) = nullptr;
-    static inline void (*elements)(GLenum, GLsizei, GLenum, const void*) = nullptr;
-    SDrawCount()
-    {
-        SOpenGLEntryPoints& g = OpenGLEntryPoints();
-        draws = 0;
-        arrays = g.glDrawArrays;
-        elements = g.glDrawElements;
-        g.glDrawArrays = [](GLenum mode, GLint first, GLsizei count) {
-            ++draws;
-            arrays(mode, first, count);
-        };
-        g.glDrawElements = [](GLenum mode, GLsizei count, GLenum type, const void* indices) {
-            ++draws;
-            elements(mode, count, type, indices);
-        };
-    }
-    ~SDrawCount()
-    {
-        OpenGLEntryPoints().glDrawArrays = arrays;
-        OpenGLEntryPoints().glDrawElements = elements;
     }
 };
 
@@ -612,7 +586,7 @@ TEST_F(OpenGLRenderer, RectanglesMeetingAtAPixelEdgeShareNoPixelAndJoinTheRunOfT
         };
         std::vector<uint32_t> batched;
         {
-            SDrawCount count;
+            SOpenGLDrawCount count;
             batched = draw(false);
             EXPECT_EQ(count.draws, c.draws);
         }
@@ -649,7 +623,7 @@ TEST_F(OpenGLRenderer, TheBatchDrawsOnePictureThroughTheBufferObjectAndFromClien
         t.DrawScreenRect(300, 320, 0, 20, 0, 1, 0, 1, 0x80FF8040u, 0.5f);
         return Read(0, 0, 339, 30);
     };
-    SDrawCount count;
+    SOpenGLDrawCount count;
     const std::vector<uint32_t> buffered = draw();
     EXPECT_EQ(count.draws, 4);
     EXPECT_EQ(buffered[size_t(10 * 340 + 105)] & 0xFFFFFF, 0xFEu);
@@ -956,7 +930,7 @@ TEST_F(OpenGLTerrain, TheGroundPassIsThePictureOfItsSlotsInOrderInADrawPerFrameO
         ASSERT_GT(changes, 2) << "the slots' frames are interleaved";
         int32_t draws = 0;
         {
-            SDrawCount count;
+            SOpenGLDrawCount count;
             t.DrawTerrainBatches(eTerrainPassGround);
             draws = count.draws;
         }
@@ -987,7 +961,7 @@ TEST_F(OpenGLTerrain, ChainsOfOneTextureDrawnOneAfterAnotherJoinOneDraw)
     const int32_t c = t.DrawTerrainDecal(grey, 0, 13, 13, 14, 14, 13.5f, 13.5f, 0, -1, -1, 1, 1);
     ASSERT_TRUE(a >= 0 && b >= 0 && c >= 0 && a != b);
     t.EnableTexturing(1);
-    SDrawCount count;
+    SOpenGLDrawCount count;
     const int32_t drawn = RenderState().trianglesDrawn;
     for (int32_t head : {a, c, b})
         t.DrawTerrainBatches(head);
