@@ -605,3 +605,54 @@ TEST_F(RouteFollowing, AUnitBesideAStreamOfPassingUnitsGetsItsTurn)
         EXPECT_TRUE(waiter->HasFlags(UnitFlag::StepCommitted));
     }
 }
+
+TEST_F(RouteFollowing, AUnitFacingFarFromItsStepTurnsBeforeItClaimsTheTile)
+{
+    // A corridor one tile wide running east; the unit's route leads east from (10,10).
+    struct SCase {
+        int heading;
+        bool turnsFirst;
+    };
+    const SCase cases[] = {{192, true}, {160, true}, {0, false}, {64, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.heading);
+        Open({0, 0, kSize, kSize}, 15, false);
+        Open({4, 10, 40, 11}, 0);
+        ResetMoveLimiters();
+        CUnit* unit = Place(10, 10, c.heading);
+        Target(unit, 30, 10);
+        const int32_t first = unit->FollowRoute(10, 10, 0, 0);
+        const int queued = RouteSteps::Count(unit->Motion().routeSteps);
+        ASSERT_GT(queued, 0);
+        if (!c.turnsFirst) {
+            EXPECT_EQ(first, 1);
+            EXPECT_EQ(Mark(11, 10), TileMark::Entering);
+        } else {
+            EXPECT_EQ(first, -1);
+            EXPECT_EQ(Mark(11, 10), TileMark::Free) << "not claimed while the unit turns";
+            EXPECT_FALSE(unit->HasFlags(UnitFlag::StepCommitted));
+            // Held meanwhile by a unit stepping in: the unit turns on with its route, no search.
+            SetMark(11, 10, TileMark::Entering);
+            EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), -1);
+            EXPECT_EQ(RouteSteps::Count(unit->Motion().routeSteps), queued);
+            EXPECT_EQ(RouteLimiter().GetTickCount(), 1);
+            SetMark(11, 10, TileMark::Free);
+            // Stepped by the planner, it claims the tile only with at most a quarter turn left,
+            // and sets out east.
+            unit->Motion().stepTicksLeft = 0;
+            int claimedAt = -1;
+            Walk(unit, 40, [&](int tick) {
+                if (claimedAt < 0 && Mark(11, 10) == TileMark::Entering) {
+                    claimedAt = tick;
+                    const int off = std::abs(int8_t(uint8_t(unit->GetDirection().heading - 64)));
+                    EXPECT_LE(off, 64) << "claimed at heading " << int(unit->GetDirection().heading);
+                }
+            });
+            EXPECT_GT(claimedAt, 1);
+            EXPECT_GE(unit->GetPosition().TileX(), 11) << "on its way east";
+        }
+        unit->OnStage(0);
+        for (int x = 9; x <= 12; ++x)
+            SetMark(x, 10, 0);
+    }
+}
