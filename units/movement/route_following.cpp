@@ -552,8 +552,10 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
         // its own tile, and a half turn alone takes 12 ticks. Until the rest of its turn is short
         // it keeps its route and looks again after each eighth of the turn, and a tile held at that
         // look is neither waited for nor searched round: it may be free again when the turn is done.
+        // A guided unit claims at once: the planner turns only a unit that claimed its step.
         const bool blocked = field == kBlockedDiagonal || (field >= TileMark::Entering && field <= TileMark::Busy);
-        if (!afterStep && !HasFlags(UnitFlag::WithPlatoon) && TurnEighths(m_direction.heading, d) >= kTurnFirstEighths &&
+        if (!afterStep && (GetFlags() & (UnitFlag::WithPlatoon | UnitFlag::Guided)) == 0 &&
+            TurnEighths(m_direction.heading, d) >= kTurnFirstEighths &&
             (field == TileMark::Free || follows || (blocked && blockedPasses == 0))) {
             m_waitsForFellow = true;
             return -kFellowLookTicks;

@@ -609,18 +609,24 @@ TEST_F(RouteFollowing, AUnitBesideAStreamOfPassingUnitsGetsItsTurn)
 TEST_F(RouteFollowing, AUnitFacingFarFromItsStepTurnsBeforeItClaimsTheTile)
 {
     // A corridor one tile wide running east; the unit's route leads east from (10,10).
+    // A guided unit (one led out of its maker) is turned by the planner only once it claimed its
+    // step, so it claims at once.
     struct SCase {
         int heading;
+        bool guided;
         bool turnsFirst;
     };
-    const SCase cases[] = {{192, true}, {160, true}, {0, false}, {64, false}};
+    const SCase cases[] = {{192, false, true}, {160, false, true}, {0, false, false}, {64, false, false},
+                           {192, true, false}};
     for (const SCase& c : cases) {
-        SCOPED_TRACE(c.heading);
+        SCOPED_TRACE(testing::Message() << c.heading << (c.guided ? " guided" : ""));
         Open({0, 0, kSize, kSize}, 15, false);
         Open({4, 10, 40, 11}, 0);
         ResetMoveLimiters();
         CUnit* unit = Place(10, 10, c.heading);
         Target(unit, 30, 10);
+        if (c.guided)
+            unit->SetFlagBits(UnitFlag::Guided);
         const int32_t first = unit->FollowRoute(10, 10, 0, 0);
         const int queued = RouteSteps::Count(unit->Motion().routeSteps);
         ASSERT_GT(queued, 0);
