@@ -1,8 +1,8 @@
 // Route following: arrival and the give-up count, the first search and the committed step, the
 // rules that keep or rebuild a route when the target moves, the route limiter, blocked tiles and
 // a target area full of standing units, units following the ones ahead, tiles held in passing (on
-// routes of the unit's own and traced for its group) and the turn of a unit that waited long for a
-// tile.
+// routes of the unit's own and traced for its group), the turn of a unit that waited long for a
+// tile, and a unit that turns towards its step before it claims the tile.
 #include "tests/units/route_fixture.h"
 
 #include "units/movement/directions.h"
@@ -616,8 +616,8 @@ TEST_F(RouteFollowing, AUnitFacingFarFromItsStepTurnsBeforeItClaimsTheTile)
         bool guided;
         bool turnsFirst;
     };
-    const SCase cases[] = {{192, false, true}, {160, false, true}, {0, false, false}, {64, false, false},
-                           {192, true, false}};
+    const SCase cases[] = {
+        {192, false, true}, {160, false, true}, {0, false, false}, {64, false, false}, {192, true, false}};
     for (const SCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.heading << (c.guided ? " guided" : ""));
         Open({0, 0, kSize, kSize}, 15, false);
