@@ -121,6 +121,9 @@ constexpr uint8_t kMostFellowWaits = 40;
 // A unit that has looked this many times in a row at a next tile it may take now is given the
 // tile before one that waited less (see IsTileOwedToOther).
 constexpr uint8_t kLongFellowWaits = 16;
+// A standing unit whose next step needs a turn of this many eighths or more turns first and
+// claims the tile only with the rest of the turn ahead of it (see FollowRoute).
+constexpr int kTurnFirstEighths = 3;
 
 // Whether the ground unit standing on (x, y) is on its way to a target elsewhere (or about to take
 // up an order), and not towards (fromX, fromY).
@@ -544,6 +547,19 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
             m_waitsForFellow = true;
             return -kFellowLookTicks;
         }
+        // A standing unit that faces far from its step turns towards it before it claims the tile:
+        // a claimed tile is held from the units beside it until the unit has turned and is out of
+        // its own tile, and a half turn alone takes 12 ticks. Until the rest of its turn is short
+        // it keeps its route and looks again after each eighth of the turn, and a tile held at that
+        // look is neither waited for nor searched round: it may be free again when the turn is done.
+        // A guided unit claims at once: the planner turns only a unit that claimed its step.
+        const bool blocked = field == kBlockedDiagonal || (field >= TileMark::Entering && field <= TileMark::Busy);
+        if (!afterStep && (GetFlags() & (UnitFlag::WithPlatoon | UnitFlag::Guided)) == 0 &&
+            TurnEighths(m_direction.heading, d) >= kTurnFirstEighths &&
+            (field == TileMark::Free || follows || (blocked && blockedPasses == 0))) {
+            m_waitsForFellow = true;
+            return -kFellowLookTicks;
+        }
         if (field == TileMark::Free || follows) {
             SetTileLayer(TileMark::Entering, nx, ny, layer, 1);
             SetFlagBits(UnitFlag::StepCommitted);
@@ -558,7 +574,6 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
             }
             m_fellowWaits = 0;
         }
-        const bool blocked = field == kBlockedDiagonal || (field >= TileMark::Entering && field <= TileMark::Busy);
         if (!blocked || ++blockedPasses > 2)
             break;
         const int plane = Path::PlaneOfClass(GetMovementClass());

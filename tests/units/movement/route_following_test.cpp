@@ -1,8 +1,8 @@
 // Route following: arrival and the give-up count, the first search and the committed step, the
 // rules that keep or rebuild a route when the target moves, the route limiter, blocked tiles and
 // a target area full of standing units, units following the ones ahead, tiles held in passing (on
-// routes of the unit's own and traced for its group) and the turn of a unit that waited long for a
-// tile.
+// routes of the unit's own and traced for its group), the turn of a unit that waited long for a
+// tile, and a unit that turns towards its step before it claims the tile.
 #include "tests/units/route_fixture.h"
 
 #include "units/movement/directions.h"
@@ -603,5 +603,62 @@ TEST_F(RouteFollowing, AUnitBesideAStreamOfPassingUnitsGetsItsTurn)
         }
         EXPECT_EQ(passes, c.passes);
         EXPECT_TRUE(waiter->HasFlags(UnitFlag::StepCommitted));
+    }
+}
+
+TEST_F(RouteFollowing, AUnitFacingFarFromItsStepTurnsBeforeItClaimsTheTile)
+{
+    // A corridor one tile wide running east; the unit's route leads east from (10,10).
+    // A guided unit (one led out of its maker) is turned by the planner only once it claimed its
+    // step, so it claims at once.
+    struct SCase {
+        int heading;
+        bool guided;
+        bool turnsFirst;
+    };
+    const SCase cases[] = {
+        {192, false, true}, {160, false, true}, {0, false, false}, {64, false, false}, {192, true, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.heading << (c.guided ? " guided" : ""));
+        Open({0, 0, kSize, kSize}, 15, false);
+        Open({4, 10, 40, 11}, 0);
+        ResetMoveLimiters();
+        CUnit* unit = Place(10, 10, c.heading);
+        Target(unit, 30, 10);
+        if (c.guided)
+            unit->SetFlagBits(UnitFlag::Guided);
+        const int32_t first = unit->FollowRoute(10, 10, 0, 0);
+        const int queued = RouteSteps::Count(unit->Motion().routeSteps);
+        ASSERT_GT(queued, 0);
+        if (!c.turnsFirst) {
+            EXPECT_EQ(first, 1);
+            EXPECT_EQ(Mark(11, 10), TileMark::Entering);
+        } else {
+            EXPECT_EQ(first, -1);
+            EXPECT_EQ(Mark(11, 10), TileMark::Free) << "not claimed while the unit turns";
+            EXPECT_FALSE(unit->HasFlags(UnitFlag::StepCommitted));
+            // Held meanwhile by a unit stepping in: the unit turns on with its route, no search.
+            SetMark(11, 10, TileMark::Entering);
+            EXPECT_EQ(unit->FollowRoute(10, 10, 0, 0), -1);
+            EXPECT_EQ(RouteSteps::Count(unit->Motion().routeSteps), queued);
+            EXPECT_EQ(RouteLimiter().GetTickCount(), 1);
+            SetMark(11, 10, TileMark::Free);
+            // Stepped by the planner, it claims the tile only with at most a quarter turn left,
+            // and sets out east.
+            unit->Motion().stepTicksLeft = 0;
+            int claimedAt = -1;
+            Walk(unit, 40, [&](int tick) {
+                if (claimedAt < 0 && Mark(11, 10) == TileMark::Entering) {
+                    claimedAt = tick;
+                    const int off = std::abs(int8_t(uint8_t(unit->GetDirection().heading - 64)));
+                    EXPECT_LE(off, 64) << "claimed at heading " << int(unit->GetDirection().heading);
+                }
+            });
+            EXPECT_GT(claimedAt, 1);
+            EXPECT_GE(unit->GetPosition().TileX(), 11) << "on its way east";
+        }
+        unit->OnStage(0);
+        for (int x = 9; x <= 12; ++x)
+            SetMark(x, 10, 0);
     }
 }
