@@ -51,6 +51,10 @@ inline bool InSearchWindow(int x, int y)
 void PrepareWindow(const STileRect& box);
 // A window over the whole of the search bounds, every tile unvisited.
 void PrepareWholeWindow();
+// Whether the current window has its ring of blocked tiles on every side and holds (x, y), the
+// tile a search starts from, inside the ring. The ring stays blocked through a search, so that
+// every tile it takes off lies inside the ring: no move from one leaves the window.
+bool IsRingedSearchWindow(int x, int y);
 
 // The open list of the tile searches: tiles ordered by a key (the cost, or for a search aimed at
 // a tile the cost plus a lower bound of the cost left), then by row, then by column. That order is

@@ -499,7 +499,7 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
 
 namespace {
 // The route tile search on one layer (see SearchTiles). The layer and the directions are
-// constants here: this loop is the hot part of a new plan. In a ringed window (RingedWindow) no
+// constants here: this loop is the hot part of a new plan. In a ringed window (IsRingedSearchWindow) no
 // tile the search takes off lies on the window's edge, so it looks at no move leaving the window.
 template <int kLayer, bool kWhole, bool kRinged>
 uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const uint16_t classCosts[16],
@@ -611,18 +611,6 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
     return 0;
 }
 
-// Whether the window has its ring of blocked tiles on every side with the waypoint inside it: the
-// ring stays blocked through the search, so that every tile the search takes off but the waypoint
-// lies inside the ring.
-bool RingedWindow(int waypointX, int waypointY)
-{
-    const STileRect& window = SearchWindow();
-    const STileRect bounds = SearchBounds();
-    return window.left > bounds.left && window.top > bounds.top && window.right < bounds.right &&
-           window.bottom < bounds.bottom && waypointX > window.left && waypointY > window.top &&
-           waypointX < window.right - 1 && waypointY < window.bottom - 1;
-}
-
 template <bool kWhole>
 uint16_t SearchTilesOf(int x, int y, int waypointX, int waypointY, int layer, const uint16_t classCosts[16],
                        const uint16_t occupancyCosts[8])
@@ -630,7 +618,7 @@ uint16_t SearchTilesOf(int x, int y, int waypointX, int waypointY, int layer, co
     if (!InSearchWindow(waypointX, waypointY) || !InSearchWindow(x, y))
         return 0;
     static_assert(kLayers == 2);
-    const bool ringed = RingedWindow(waypointX, waypointY);
+    const bool ringed = IsRingedSearchWindow(waypointX, waypointY);
     if (layer == 0)
         return ringed ? SearchTilesOnLayer<0, kWhole, true>(x, y, waypointX, waypointY, classCosts, occupancyCosts)
                       : SearchTilesOnLayer<0, kWhole, false>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
