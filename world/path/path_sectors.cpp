@@ -290,11 +290,13 @@ uint16_t MeasureRegionLinkOf(int ax, int ay, int bx, int by, int layer, int plan
     static_assert(kLayers == 2);
     const bool ringed = IsRingedSearchWindow(bx, by);
     if (layer == 0)
-        return ringed ? MeasureRegionLinkOnLayer<0, kOccupied, true>(ax, ay, bx, by, plane, idA, idB, occupancyCosts, limit)
+        return ringed ? MeasureRegionLinkOnLayer<0, kOccupied, true>(ax, ay, bx, by, plane, idA, idB, occupancyCosts,
+                                                                     limit)
                       : MeasureRegionLinkOnLayer<0, kOccupied, false>(ax, ay, bx, by, plane, idA, idB, occupancyCosts,
                                                                       limit);
     if (layer == 1)
-        return ringed ? MeasureRegionLinkOnLayer<1, kOccupied, true>(ax, ay, bx, by, plane, idA, idB, occupancyCosts, limit)
+        return ringed ? MeasureRegionLinkOnLayer<1, kOccupied, true>(ax, ay, bx, by, plane, idA, idB, occupancyCosts,
+                                                                     limit)
                       : MeasureRegionLinkOnLayer<1, kOccupied, false>(ax, ay, bx, by, plane, idA, idB, occupancyCosts,
                                                                       limit);
     return 0;

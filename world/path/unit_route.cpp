@@ -545,7 +545,8 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
     // may keep it from leaving.
     const uint32_t startStep = [&] {
         const uint32_t word = words[start];
-        const uint32_t v = classCosts[TileWord::Class(word, kLayer)], w = occupancyCosts[TileWord::Occupant(word, kLayer)];
+        const uint32_t v = classCosts[TileWord::Class(word, kLayer)],
+                       w = occupancyCosts[TileWord::Occupant(word, kLayer)];
         return (v == 0 ? 1 : v) + (w == 0xFFFF ? 0 : w);
     }();
     CTileQueue& open = TileQueue();
@@ -651,15 +652,21 @@ namespace {
 int LowestNeighbour(int x, int y, int layer, uint16_t label, uint16_t& bestLabel, int avoid = -1)
 {
     const uint16_t* labels = Labels();
+    const uint32_t* words = Planes().tileWord;
     const STileRect window = SearchWindow();
-    const bool anyEdge = LayerField(x, y, layer) == kFieldPassage;
+    const uint32_t here = words[TileIndex(x, y)];
+    const bool anyEdge = TileWord::Occupant(here, layer) == kFieldPassage;
     int best = -1;
     bestLabel = label;
     for (int d = 0; d < 8; ++d) {
         const int nx = x + kDirX[d];
         const int ny = y + kDirY[d];
-        if (!window.Contains(nx, ny) || labels[TileIndex(nx, ny)] >= bestLabel || TileIndex(nx, ny) == avoid ||
-            (!anyEdge && !IsMoveOpen(x, y, layer, d)))
+        if (!window.Contains(nx, ny) || labels[TileIndex(nx, ny)] >= bestLabel || TileIndex(nx, ny) == avoid)
+            continue;
+        // The edge bit of the move (as IsMoveOpen reads it), from the words at hand.
+        if (!anyEdge &&
+            (!IsPlaneTile(nx, ny) ||
+             !(((kMoveEdgeOnTarget[d] ? words[TileIndex(nx, ny)] : here) >> (4 + 4 * layer + kMoveEdge[d])) & 1)))
             continue;
         best = d;
         bestLabel = labels[TileIndex(nx, ny)];
