@@ -84,7 +84,7 @@ public:
         m_count = 0;
         m_heapCount = 0;
         m_bucketCount = 0;
-        m_current = 0;
+        m_current = UINT32_MAX;
         m_highest = 0;
         m_used = 1;
         m_free = 0;
@@ -96,10 +96,11 @@ public:
     {
         if (m_count >= kTileHeapCapacity)
             return false;
-        // An empty list takes the key as its current one, unless it lies a little above: a
-        // search whose list empties for a moment (a narrow way) pushes the neighbours of the tile
-        // it took off in no order of their keys, and the lower of them would go to the heap.
-        if (m_count++ == 0 && (key < m_current || key - m_current > kNearKeys))
+        // An empty list keeps the key last taken off as its current one (a cleared list takes
+        // the first key): a search whose list empties for a moment (a narrow way) pushes the
+        // neighbours of the tile it took off in no order of their keys, and with the first of
+        // them as the current key the lower ones would go to the heap.
+        if (m_count++ == 0 && key < m_current)
             m_current = key;
         if (key == m_current) {
             AddToSet(tile);
@@ -153,8 +154,6 @@ public:
 private:
     // Keys below this have buckets; higher ones (costs far above any the game uses) go to the heap.
     static constexpr uint32_t kBuckets = 1u << 17;
-    // How far above the current key an empty list looks for the next key bucket by bucket.
-    static constexpr uint32_t kNearKeys = 64;
     void AddToSet(uint32_t tile)
     {
         const uint32_t j = tile >> 6, i = tile >> 12;
@@ -217,8 +216,8 @@ private:
     uint64_t m_bits[1024] = {};
     uint64_t m_mid[16] = {};
     uint32_t m_top = 0;
-    uint32_t m_current = 0; // no bucket at or below it holds a tile
-    uint32_t m_highest = 0; // no bucket above it holds a tile (since the last clear)
+    uint32_t m_current = UINT32_MAX; // no bucket at or below it holds a tile
+    uint32_t m_highest = 0;          // no bucket above it holds a tile (since the last clear)
     int32_t m_used = 1;
     int32_t m_free = 0;
 };
