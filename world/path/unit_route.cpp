@@ -499,8 +499,9 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
 
 namespace {
 // The route tile search on one layer (see SearchTiles). The layer and the directions are
-// constants here: this loop is the hot part of a new plan. In a ringed window (IsRingedSearchWindow) no
-// tile the search takes off lies on the window's edge, so it looks at no move leaving the window.
+// constants here: this loop is the hot part of a new plan. In a ringed window
+// (IsRingedSearchWindow) no tile the search takes off lies on the window's edge, so it looks at no
+// move leaving the window.
 template <int kLayer, bool kWhole, bool kRinged>
 uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const uint16_t classCosts[16],
                             const uint16_t occupancyCosts[8])
