@@ -63,6 +63,15 @@ void PrepareWindow(const STileRect& requested)
     state.window = ring;
 }
 
+bool IsRingedSearchWindow(int x, int y)
+{
+    const STileRect& window = SearchWindow();
+    const STileRect bounds = SearchBounds();
+    return window.left > bounds.left && window.top > bounds.top && window.right < bounds.right &&
+           window.bottom < bounds.bottom && x > window.left && y > window.top && x < window.right - 1 &&
+           y < window.bottom - 1;
+}
+
 void PrepareWholeWindow()
 {
     const STileRect bounds = SearchBounds();

@@ -51,6 +51,10 @@ inline bool InSearchWindow(int x, int y)
 void PrepareWindow(const STileRect& box);
 // A window over the whole of the search bounds, every tile unvisited.
 void PrepareWholeWindow();
+// Whether the current window has its ring of blocked tiles on every side and holds (x, y), the
+// tile a search starts from, inside the ring. The ring stays blocked through a search, so that
+// every tile it takes off lies inside the ring: no move from one leaves the window.
+bool IsRingedSearchWindow(int x, int y);
 
 // The open list of the tile searches: tiles ordered by a key (the cost, or for a search aimed at
 // a tile the cost plus a lower bound of the cost left), then by row, then by column. That order is
@@ -67,7 +71,7 @@ class CTileQueue {
 public:
     void Clear()
     {
-        if (m_bucketCount > 0)
+        if (m_bucketCount > 0 && m_highest > m_current)
             std::fill(m_heads + m_current + 1, m_heads + m_highest + 1, 0);
         // Only the words of the set that hold tiles are cleared.
         for (uint32_t top = m_top; top != 0; top &= top - 1) {
@@ -77,21 +81,26 @@ public:
             m_mid[i] = 0;
         }
         m_top = 0;
+        m_count = 0;
         m_heapCount = 0;
         m_bucketCount = 0;
-        m_setCount = 0;
+        m_current = UINT32_MAX;
+        m_highest = 0;
         m_used = 1;
         m_free = 0;
     }
-    bool IsEmpty() const { return m_heapCount + m_bucketCount + m_setCount == 0; }
-    // False when the list is full: the caller's search then ends without a result. Inline: the
-    // tile searches spend much of their time here.
-    bool Push(int x, int y, uint32_t key)
+    bool IsEmpty() const { return m_count == 0; }
+    // False when the list is full: the caller's search then ends without a result. Inline, as
+    // PopTile: the tile searches spend much of their time here.
+    [[gnu::always_inline]] bool PushTile(uint32_t tile, uint32_t key)
     {
-        if (m_heapCount + m_bucketCount + m_setCount >= kTileHeapCapacity)
+        if (m_count >= kTileHeapCapacity)
             return false;
-        const uint16_t tile = static_cast<uint16_t>(y << 8 | x);
-        if (IsEmpty())
+        // An empty list keeps the key last taken off as its current one (a cleared list takes
+        // the first key): a search whose list empties for a moment (a narrow way) pushes the
+        // neighbours of the tile it took off in no order of their keys, and with the first of
+        // them as the current key the lower ones would go to the heap.
+        if (m_count++ == 0 && key < m_current)
             m_current = key;
         if (key == m_current) {
             AddToSet(tile);
@@ -106,30 +115,34 @@ public:
             m_free = m_entries[e].next;
         else
             e = m_used++;
-        m_entries[e] = {m_heads[key], tile};
+        m_entries[e] = {m_heads[key], static_cast<uint16_t>(tile)};
         m_heads[key] = e;
-        m_highest = m_bucketCount++ == 0 ? key : std::max(m_highest, key);
+        m_highest = std::max(m_highest, key);
+        ++m_bucketCount;
         return true;
     }
-    // Takes off the first tile; the list must not be empty.
-    void Pop(int& x, int& y, uint32_t& key)
+    bool Push(int x, int y, uint32_t key) { return PushTile(static_cast<uint32_t>(y << 8 | x), key); }
+    // Takes off the first tile (y << 8 | x) and its key; the list must not be empty.
+    [[gnu::always_inline]] uint32_t PopTile(uint32_t& key)
     {
-        if (m_heapCount > 0 && (m_heap[0] >> 16) < m_current) {
-            PopHeap(x, y, key);
-            return;
-        }
-        if (m_setCount == 0)
+        --m_count;
+        if (m_heapCount > 0 && (m_heap[0] >> 16) < m_current)
+            return PopHeap(key);
+        if (m_top == 0)
             NextKey();
         const int i = __builtin_ctz(m_top);
         const int j = i * 64 + __builtin_ctzll(m_mid[i]);
-        const int b = __builtin_ctzll(m_bits[j]);
-        if ((m_bits[j] &= m_bits[j] - 1) == 0 && (m_mid[i] &= m_mid[i] - 1) == 0)
+        const uint64_t bits = m_bits[j];
+        if ((m_bits[j] = bits & (bits - 1)) == 0 && (m_mid[i] &= m_mid[i] - 1) == 0)
             m_top &= m_top - 1;
-        --m_setCount;
-        const int tile = j * 64 + b;
-        x = tile & 0xFF;
-        y = tile >> 8;
         key = m_current;
+        return static_cast<uint32_t>(j * 64 + __builtin_ctzll(bits));
+    }
+    void Pop(int& x, int& y, uint32_t& key)
+    {
+        const uint32_t tile = PopTile(key);
+        x = static_cast<int>(tile & 0xFF);
+        y = static_cast<int>(tile >> 8);
     }
     void Pop(int& x, int& y, int& key)
     {
@@ -141,17 +154,16 @@ public:
 private:
     // Keys below this have buckets; higher ones (costs far above any the game uses) go to the heap.
     static constexpr uint32_t kBuckets = 1u << 17;
-    void AddToSet(uint16_t tile)
+    void AddToSet(uint32_t tile)
     {
-        const int j = tile >> 6, i = tile >> 12;
+        const uint32_t j = tile >> 6, i = tile >> 12;
         m_bits[j] |= uint64_t(1) << (tile & 63);
         m_mid[i] |= uint64_t(1) << (j & 63);
         m_top |= 1u << i;
-        ++m_setCount;
     }
     // Moves the tiles of the next key (the next bucket holding tiles, or the heap's first key past
     // the buckets) into the empty set.
-    void NextKey()
+    [[gnu::noinline]] void NextKey()
     {
         if (m_bucketCount > 0) {
             do
@@ -172,24 +184,21 @@ private:
             return;
         m_current = static_cast<uint32_t>(m_heap[0] >> 16);
         while (m_heapCount > 0 && (m_heap[0] >> 16) == m_current) {
-            int x, y;
-            uint32_t key;
-            PopHeap(x, y, key);
-            AddToSet(static_cast<uint16_t>(y << 8 | x));
+            std::pop_heap(m_heap, m_heap + m_heapCount, std::greater<uint64_t>());
+            AddToSet(static_cast<uint32_t>(m_heap[--m_heapCount] & 0xFFFF));
         }
     }
-    void PushHeap(uint64_t entry)
+    [[gnu::noinline]] void PushHeap(uint64_t entry)
     {
         m_heap[m_heapCount++] = entry;
         std::push_heap(m_heap, m_heap + m_heapCount, std::greater<uint64_t>());
     }
-    void PopHeap(int& x, int& y, uint32_t& key)
+    [[gnu::noinline]] uint32_t PopHeap(uint32_t& key)
     {
         std::pop_heap(m_heap, m_heap + m_heapCount, std::greater<uint64_t>());
         const uint64_t entry = m_heap[--m_heapCount];
-        x = static_cast<int>(entry & 0xFF);
-        y = static_cast<int>((entry >> 8) & 0xFF);
         key = static_cast<uint32_t>(entry >> 16);
+        return static_cast<uint32_t>(entry & 0xFFFF);
     }
     struct SEntry {
         int32_t next; // 0 ends a chain
@@ -201,14 +210,14 @@ private:
     SEntry m_entries[kTileHeapCapacity + 1];
     int32_t m_heads[kBuckets] = {};
     int m_bucketCount = 0;
+    int m_count = 0; // every tile on the list: heap, buckets and set
     // The tiles of the current key: bit t of m_bits for tile t, bit j of m_mid[j / 64] when word j
     // holds one, bit i of m_top when m_mid[i] does.
     uint64_t m_bits[1024] = {};
     uint64_t m_mid[16] = {};
     uint32_t m_top = 0;
-    int m_setCount = 0;
-    uint32_t m_current = 0; // no bucket at or below it holds a tile
-    uint32_t m_highest = 0; // no bucket above it holds a tile
+    uint32_t m_current = UINT32_MAX; // no bucket at or below it holds a tile
+    uint32_t m_highest = 0;          // no bucket above it holds a tile (since the last clear)
     int32_t m_used = 1;
     int32_t m_free = 0;
 };

@@ -196,7 +196,7 @@ namespace {
 // (kOccupied) a tile also costs what its occupant costs to pass, but the tile the measure ends on
 // (see MeasureOccupiedWay), and the window is confined to the two regions before (the labels
 // block every other tile); without, each tile entered is looked up among the two regions.
-template <int kLayer, bool kOccupied>
+template <int kLayer, bool kOccupied, bool kRinged>
 uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uint8_t idA, uint8_t idB,
                                   const uint16_t* occupancyCosts, uint32_t limit)
 {
@@ -205,11 +205,18 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
     // done when it comes off the open list at its own label; the goal's label is then its least
     // cost.
     constexpr uint32_t kLeastStep = 3;
-    auto bound = [&](int x, int y) { return LeastCostBetween(x, y, ax, ay, kLeastStep); };
     const uint32_t* words = Planes().tileWord;
     const uint8_t* ids = Planes().regions[2 * kLayer + plane];
     uint16_t* labels = Labels();
     const STileRect window = SearchWindow();
+    // The bound of a tile is that of the farther of its column and its row from A's tile, looked
+    // up by each (every tile the search looks at lies in the window).
+    uint32_t columnBound[kPlaneSize], rowBound[kPlaneSize];
+    for (int x = window.left; x < window.right; ++x)
+        columnBound[x] = kLeastStep * static_cast<uint32_t>(std::abs(x - ax));
+    for (int y = window.top; y < window.bottom; ++y)
+        rowBound[y] = kLeastStep * static_cast<uint32_t>(std::abs(y - ay));
+    auto bound = [&](int x, int y) { return std::max(columnBound[x], rowBound[y]); };
     const int goal = TileIndex(ax, ay);
     // The tiles of the two regions (without occupancy costs): each id inside its own sector.
     const int sectorA = (ay >> 4) << 4 | ax >> 4, sectorB = (by >> 4) << 4 | bx >> 4;
@@ -229,7 +236,8 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
             return static_cast<uint16_t>(cost);
         const uint32_t here = words[p];
         // Away from the window's border every neighbour lies in the window.
-        const bool inner = px > window.left && py > window.top && px < window.right - 1 && py < window.bottom - 1;
+        const bool inner =
+            kRinged || (px > window.left && py > window.top && px < window.right - 1 && py < window.bottom - 1);
         auto visit = [&]<int D>() {
             constexpr int dx = kDirX[D], dy = kDirY[D];
             const int nx = px + dx, ny = py + dy;
@@ -237,6 +245,10 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
                 return true;
             const int n = p + dy * kPlaneSize + dx;
             const uint16_t label = labels[n];
+            // No step costs less than nothing: a tile labelled no higher than this one, or blocked,
+            // is passed over before the rest is looked at.
+            if (label <= cost || label == kLabelBlocked)
+                return true;
             const uint32_t word = words[n];
             uint32_t next = cost + kStepCost[TileWord::Class(word, kLayer)];
             if constexpr (kOccupied) {
@@ -269,16 +281,31 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
     }
     return 0;
 }
+
+// The measure on the layer, in a window ringed on every side (see IsRingedSearchWindow) or not.
+template <bool kOccupied>
+uint16_t MeasureRegionLinkOf(int ax, int ay, int bx, int by, int layer, int plane, uint8_t idA, uint8_t idB,
+                             const uint16_t* occupancyCosts, uint32_t limit)
+{
+    static_assert(kLayers == 2);
+    const bool ringed = IsRingedSearchWindow(bx, by);
+    if (layer == 0)
+        return ringed ? MeasureRegionLinkOnLayer<0, kOccupied, true>(ax, ay, bx, by, plane, idA, idB, occupancyCosts,
+                                                                     limit)
+                      : MeasureRegionLinkOnLayer<0, kOccupied, false>(ax, ay, bx, by, plane, idA, idB, occupancyCosts,
+                                                                      limit);
+    if (layer == 1)
+        return ringed ? MeasureRegionLinkOnLayer<1, kOccupied, true>(ax, ay, bx, by, plane, idA, idB, occupancyCosts,
+                                                                     limit)
+                      : MeasureRegionLinkOnLayer<1, kOccupied, false>(ax, ay, bx, by, plane, idA, idB, occupancyCosts,
+                                                                      limit);
+    return 0;
+}
 } // namespace
 
 uint16_t MeasureRegionLink(int ax, int ay, int bx, int by, int layer, int plane, uint8_t idA, uint8_t idB)
 {
-    static_assert(kLayers == 2);
-    if (layer == 0)
-        return MeasureRegionLinkOnLayer<0, false>(ax, ay, bx, by, plane, idA, idB, nullptr, 0);
-    if (layer == 1)
-        return MeasureRegionLinkOnLayer<1, false>(ax, ay, bx, by, plane, idA, idB, nullptr, 0);
-    return 0;
+    return MeasureRegionLinkOf<false>(ax, ay, bx, by, layer, plane, idA, idB, nullptr, 0);
 }
 
 uint16_t MeasureOccupiedWay(const CPathRegion* from, int fromX, int fromY, const CPathRegion* to, int toX, int toY,
@@ -299,13 +326,7 @@ uint16_t MeasureOccupiedWay(const CPathRegion* from, int fromX, int fromY, const
     PrepareSearchWindow(to, from, nullptr);
     const CPathRegion* const regions[2] = {to, from};
     ConfineSearchWindow(regions, 2, layer, plane);
-    if (layer == 0)
-        return MeasureRegionLinkOnLayer<0, true>(toX, toY, fromX, fromY, plane, to->id, from->id, occupancyCosts,
-                                                 limit);
-    if (layer == 1)
-        return MeasureRegionLinkOnLayer<1, true>(toX, toY, fromX, fromY, plane, to->id, from->id, occupancyCosts,
-                                                 limit);
-    return 0;
+    return MeasureRegionLinkOf<true>(toX, toY, fromX, fromY, layer, plane, to->id, from->id, occupancyCosts, limit);
 }
 
 void FindCheapTileNear(int& x, int& y, const CPathRegion* region, const uint16_t occupancyCosts[8])

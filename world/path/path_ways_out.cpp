@@ -49,6 +49,8 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
         return;
     highest = std::min<uint32_t>(highest, kLabelBlocked - 1);
     PrepareWindow(box);
+    // In a window ringed on every side no move from a tile taken off leaves the window.
+    const bool ringed = IsRingedSearchWindow(fromX, fromY);
     const uint32_t* words = Planes().tileWord;
     const uint8_t* ids = Planes().regions[2 * kLayer + from->Plane()];
     uint16_t* labels = Labels();
@@ -79,7 +81,8 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
             }
         }
         const uint32_t word = words[p];
-        const bool inner = px > window.left && py > window.top && px < window.right - 1 && py < window.bottom - 1;
+        const bool inner =
+            ringed || (px > window.left && py > window.top && px < window.right - 1 && py < window.bottom - 1);
         auto visit = [&]<int D>() {
             constexpr int dx = kDirX[D], dy = kDirY[D];
             const int nx = px + dx, ny = py + dy;
@@ -87,7 +90,9 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
                 return true;
             const int n = p + dy * kPlaneSize + dx;
             const uint16_t label = labels[n];
-            if (label == kLabelBlocked)
+            // No step costs less than nothing: a tile labelled no higher than this one is passed
+            // over before the rest is looked at.
+            if (label <= cost || label == kLabelBlocked)
                 return true;
             const int s = slot(nx, ny);
             if (s < 0)

@@ -499,8 +499,10 @@ SRouteWord RouteToWaypoint(int x, int y, int layer, int movementClass, int n, in
 
 namespace {
 // The route tile search on one layer (see SearchTiles). The layer and the directions are
-// constants here: this loop is the hot part of a new plan.
-template <int kLayer, bool kWhole>
+// constants here: this loop is the hot part of a new plan. In a ringed window
+// (IsRingedSearchWindow) no tile the search takes off lies on the window's edge, so it looks at no
+// move leaving the window.
+template <int kLayer, bool kWhole, bool kRinged>
 uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const uint16_t classCosts[16],
                             const uint16_t occupancyCosts[8])
 {
@@ -512,12 +514,24 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
     for (int k = 0; k < 16; ++k)
         if (classCosts[k] != 0 && classCosts[k] < least)
             least = classCosts[k];
+    const uint32_t* words = Planes().tileWord;
+    uint16_t* labels = Labels();
+    const STileRect window = SearchWindow();
+    // The bound of a tile is that of the farther of its column and its row from the start (it
+    // grows with the moves), looked up by each: the search asks it for every tile it puts on.
+    uint32_t columnBound[kPlaneSize], rowBound[kPlaneSize];
+    auto boundOfMoves = [&](int moves) { return moves == 0 ? 0 : least * static_cast<uint32_t>(moves - 1) + 1; };
+    if constexpr (!kWhole) {
+        for (int tx = window.left; tx < window.right; ++tx)
+            columnBound[tx] = boundOfMoves(std::abs(tx - x));
+        for (int ty = window.top; ty < window.bottom; ++ty)
+            rowBound[ty] = boundOfMoves(std::abs(ty - y));
+    }
     // A whole search labels every tile it reaches with its least cost from the waypoint: no bound.
     auto bound = [&](int tx, int ty) {
         if constexpr (kWhole)
             return 0u;
-        const uint32_t moves = LeastCostBetween(tx, ty, x, y, 1);
-        return moves == 0 ? 0 : least * (moves - 1) + 1;
+        return std::max(columnBound[tx], rowBound[ty]);
     };
     // The cost of entering a tile by its class and layer field (index class | field << 4); 0 where
     // the mover may not enter it.
@@ -527,29 +541,38 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
             const uint32_t v = classCosts[c], w = occupancyCosts[field];
             enterCost[c | field << 4] = v == 0 || w == 0xFFFF ? 0 : v + w;
         }
-    const uint32_t* words = Planes().tileWord;
-    uint16_t* labels = Labels();
-    const STileRect window = SearchWindow();
     const int start = TileIndex(x, y);
+    // The mover stands on the start already: neither its own occupancy nor a passage under it
+    // may keep it from leaving.
+    const uint32_t startStep = [&] {
+        const uint32_t word = words[start];
+        const uint32_t v = classCosts[TileWord::Class(word, kLayer)],
+                       w = occupancyCosts[TileWord::Occupant(word, kLayer)];
+        return (v == 0 ? 1 : v) + (w == 0xFFFF ? 0 : w);
+    }();
     CTileQueue& open = TileQueue();
     open.Clear();
-    uint32_t& searched = PathSearchState().tilesSearched;
+    // Counted here and added once: the count lives in the search state, which the loop does not
+    // keep in a register.
+    uint32_t popped = 0;
     labels[TileIndex(waypointX, waypointY)] = 0;
     open.Push(waypointX, waypointY, bound(waypointX, waypointY));
     while (!open.IsEmpty()) {
-        int qx, qy;
         uint32_t key;
-        open.Pop(qx, qy, key);
-        ++searched;
-        const int q = TileIndex(qx, qy);
+        const int q = static_cast<int>(open.PopTile(key));
+        ++popped;
+        const int qx = q & 0xFF, qy = q >> 8;
         const uint32_t cost = labels[q];
         if (key != cost + bound(qx, qy))
             continue; // a cheaper way to the tile came up since
-        if (q == start && !kWhole)
+        if (q == start && !kWhole) {
+            PathSearchState().tilesSearched += popped;
             return static_cast<uint16_t>(cost);
+        }
         const uint32_t here = words[q];
         // Away from the window's border every neighbour lies in the window.
-        const bool inner = qx > window.left && qy > window.top && qx < window.right - 1 && qy < window.bottom - 1;
+        const bool inner =
+            kRinged || (qx > window.left && qy > window.top && qx < window.right - 1 && qy < window.bottom - 1);
         // Looks at the neighbour in direction D; false when the open list is full.
         auto visit = [&]<int D>() {
             constexpr int dx = kDirX[D], dy = kDirY[D];
@@ -559,49 +582,58 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
             const int n = q + dy * kPlaneSize + dx;
             // Every step costs something, so no way through here improves a tile labelled no
             // higher than this one (the waypoint among them).
-            const uint16_t label = labels[n];
-            if (label == kLabelBlocked || label == kLabelRefused || label <= cost)
+            const uint32_t label = labels[n];
+            if (label <= cost || label == kLabelBlocked || label == kLabelRefused)
                 return true;
             const uint32_t word = words[n];
             const uint32_t field = TileWord::Occupant(word, kLayer);
             if (!IsMoveOpenBetween<D, kLayer>(here, word) && field != kFieldPassage)
                 return true;
-            uint32_t step = enterCost[TileWord::Class(word, kLayer) | field << 4];
-            if (n == start) {
-                // The mover stands there already: neither its own occupancy nor a passage under
-                // it may keep it from leaving.
-                const uint32_t v = classCosts[TileWord::Class(word, kLayer)], w = occupancyCosts[field];
-                step = (v == 0 ? 1 : v) + (w == 0xFFFF ? 0 : w);
-            }
+            const uint32_t step = n == start ? startStep : enterCost[TileWord::Class(word, kLayer) | field << 4];
             if (step == 0) {
                 labels[n] = kLabelRefused;
                 return true;
             }
-            // Costs at or above the blocked label cannot be told apart from the marks.
+            // Costs at or above the blocked label cannot be told apart from the marks (an
+            // unvisited label lies above both).
             const uint32_t next = cost + step;
-            if (next >= kLabelBlocked || (label != kLabelUnvisited && label <= next))
+            if (next >= kLabelBlocked || label <= next)
                 return true;
             labels[n] = static_cast<uint16_t>(next);
-            return open.Push(nx, ny, next + bound(nx, ny));
+            return open.PushTile(static_cast<uint32_t>(n), next + bound(nx, ny));
         };
-        if (!VisitDirections(visit))
+        if (!VisitDirections(visit)) {
+            PathSearchState().tilesSearched += popped;
             return 0;
+        }
     }
+    PathSearchState().tilesSearched += popped;
     if constexpr (kWhole)
         return labels[start] < kLabelRefused ? labels[start] : 0;
+    return 0;
+}
+
+template <bool kWhole>
+uint16_t SearchTilesOf(int x, int y, int waypointX, int waypointY, int layer, const uint16_t classCosts[16],
+                       const uint16_t occupancyCosts[8])
+{
+    if (!InSearchWindow(waypointX, waypointY) || !InSearchWindow(x, y))
+        return 0;
+    static_assert(kLayers == 2);
+    const bool ringed = IsRingedSearchWindow(waypointX, waypointY);
+    if (layer == 0)
+        return ringed ? SearchTilesOnLayer<0, kWhole, true>(x, y, waypointX, waypointY, classCosts, occupancyCosts)
+                      : SearchTilesOnLayer<0, kWhole, false>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
+    if (layer == 1)
+        return ringed ? SearchTilesOnLayer<1, kWhole, true>(x, y, waypointX, waypointY, classCosts, occupancyCosts)
+                      : SearchTilesOnLayer<1, kWhole, false>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
     return 0;
 }
 
 uint16_t SearchTilesWhole(int x, int y, int waypointX, int waypointY, int layer, const uint16_t classCosts[16],
                           const uint16_t occupancyCosts[8])
 {
-    if (!InSearchWindow(waypointX, waypointY) || !InSearchWindow(x, y))
-        return 0;
-    if (layer == 0)
-        return SearchTilesOnLayer<0, true>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
-    if (layer == 1)
-        return SearchTilesOnLayer<1, true>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
-    return 0;
+    return SearchTilesOf<true>(x, y, waypointX, waypointY, layer, classCosts, occupancyCosts);
 }
 } // namespace
 
@@ -610,14 +642,7 @@ uint32_t TilesSearched() { return PathSearchState().tilesSearched; }
 uint16_t SearchTiles(int x, int y, int waypointX, int waypointY, int layer, const uint16_t classCosts[16],
                      const uint16_t occupancyCosts[8])
 {
-    if (!InSearchWindow(waypointX, waypointY) || !InSearchWindow(x, y))
-        return 0;
-    static_assert(kLayers == 2);
-    if (layer == 0)
-        return SearchTilesOnLayer<0, false>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
-    if (layer == 1)
-        return SearchTilesOnLayer<1, false>(x, y, waypointX, waypointY, classCosts, occupancyCosts);
-    return 0;
+    return SearchTilesOf<false>(x, y, waypointX, waypointY, layer, classCosts, occupancyCosts);
 }
 
 namespace {
@@ -628,15 +653,21 @@ namespace {
 int LowestNeighbour(int x, int y, int layer, uint16_t label, uint16_t& bestLabel, int avoid = -1)
 {
     const uint16_t* labels = Labels();
+    const uint32_t* words = Planes().tileWord;
     const STileRect window = SearchWindow();
-    const bool anyEdge = LayerField(x, y, layer) == kFieldPassage;
+    const uint32_t here = words[TileIndex(x, y)];
+    const bool anyEdge = TileWord::Occupant(here, layer) == kFieldPassage;
     int best = -1;
     bestLabel = label;
     for (int d = 0; d < 8; ++d) {
         const int nx = x + kDirX[d];
         const int ny = y + kDirY[d];
-        if (!window.Contains(nx, ny) || labels[TileIndex(nx, ny)] >= bestLabel || TileIndex(nx, ny) == avoid ||
-            (!anyEdge && !IsMoveOpen(x, y, layer, d)))
+        if (!window.Contains(nx, ny) || labels[TileIndex(nx, ny)] >= bestLabel || TileIndex(nx, ny) == avoid)
+            continue;
+        // The edge bit of the move (as IsMoveOpen reads it), from the words at hand.
+        if (!anyEdge &&
+            (!IsPlaneTile(nx, ny) ||
+             !(((kMoveEdgeOnTarget[d] ? words[TileIndex(nx, ny)] : here) >> (4 + 4 * layer + kMoveEdge[d])) & 1)))
             continue;
         best = d;
         bestLabel = labels[TileIndex(nx, ny)];

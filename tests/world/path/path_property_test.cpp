@@ -214,6 +214,84 @@ TEST_F(RandomMaps, GraphSearchesAndRoutesAgreeWithTheTiles)
     EXPECT_GT(arrivals, 50) << "the maps must give the movers somewhere to go";
 }
 
+// The route tile search in a window returns the least cost from the start to the waypoint over
+// the window's tiles (a Dijkstra over them is the oracle), in windows with their blocked ring on
+// every side and in windows against each side and corner of the world, beyond which open land
+// lies that no search may enter. Half the starts stand on occupants, which do not keep a mover
+// from leaving.
+TEST_F(RandomMaps, TileSearchesInAWindowCostTheLeastWayThroughIt)
+{
+    world->rect = {16, 16, 96, 96};
+    const std::array<uint16_t, 16> costArray = ClassCosts(0);
+    const uint16_t* costs = costArray.data();
+    const uint16_t* occupancy = kStandardOccupancyCosts;
+    // Boxes by their place: inside the world, and against each of its sides and corners.
+    const STileRect boxes[] = {{36, 36, 72, 66}, {16, 16, 46, 50}, {66, 16, 96, 46}, {16, 62, 52, 96},
+                               {60, 66, 96, 96}, {16, 36, 40, 76}, {76, 32, 96, 68}, {32, 16, 80, 34},
+                               {40, 82, 86, 96}, {16, 16, 96, 96}};
+    int reached = 0;
+    for (int map = 1; map <= 3; ++map) {
+        seed = static_cast<uint32_t>(map) * 104729u;
+        Fill({0, 0, 112, 112}, 0);
+        MakeMap();
+        for (const STileRect& box : boxes) {
+            for (int pair = 0; pair < 8; ++pair) {
+                auto inBox = [&] {
+                    for (;;) {
+                        const int x = box.left + Draw(box.right - box.left), y = box.top + Draw(box.bottom - box.top);
+                        if (costs[Path::TileClass(x, y, 0)] != 0)
+                            return std::pair{x, y};
+                    }
+                };
+                const auto [sx, sy] = inBox();
+                const auto [wx, wy] = inBox();
+                if (pair % 2 == 0)
+                    SetField(sx, sy, 0, 3);
+                SCOPED_TRACE(testing::Message() << "map " << map << " box " << box.left << "," << box.top << " from "
+                                                << sx << "," << sy << " to " << wx << "," << wy);
+                // The oracle: least costs from the waypoint, each tile entered costing its class and
+                // occupant, the start what it costs to leave it.
+                auto step = [&](int x, int y) -> uint32_t {
+                    const uint32_t v = costs[Path::TileClass(x, y, 0)], w = occupancy[Path::LayerField(x, y, 0)];
+                    if (x == sx && y == sy)
+                        return (v == 0 ? 1 : v) + (w == 0xFFFF ? 0 : w);
+                    return v == 0 || w == 0xFFFF ? 0 : v + w;
+                };
+                std::vector<int64_t> dist(kPlaneTiles, -1);
+                using Entry = std::pair<int64_t, int>;
+                std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+                dist[TileIndex(wx, wy)] = 0;
+                open.push({0, TileIndex(wx, wy)});
+                while (!open.empty()) {
+                    const auto [d, i] = open.top();
+                    open.pop();
+                    if (d > dist[i])
+                        continue;
+                    const int x = i % kPlaneSize, y = i / kPlaneSize;
+                    for (int dir = 0; dir < 8; ++dir) {
+                        const int nx = x + Path::kDirX[dir], ny = y + Path::kDirY[dir];
+                        if (!box.Contains(nx, ny) || !Path::IsMoveOpen(x, y, 0, dir) || step(nx, ny) == 0)
+                            continue;
+                        const int n = TileIndex(nx, ny);
+                        if (dist[n] < 0 || d + step(nx, ny) < dist[n]) {
+                            dist[n] = d + step(nx, ny);
+                            open.push({dist[n], n});
+                        }
+                    }
+                }
+                // Outside the window every tile is left unvisited, as by an earlier search.
+                std::fill_n(Path::Labels(), kPlaneTiles, Path::kLabelUnvisited);
+                Path::PrepareWindow(box);
+                const int64_t least = sx == wx && sy == wy ? 0 : dist[TileIndex(sx, sy)];
+                EXPECT_EQ(SearchTiles(sx, sy, wx, wy, 0, costs, occupancy), least < 0 ? 0 : least);
+                reached += least > 0;
+                SetField(sx, sy, 0, 0);
+            }
+        }
+    }
+    EXPECT_GT(reached, 150) << "the searches must find ways";
+}
+
 // A flow gives every region from which its goal can be reached a least-cost way there (and none
 // to the others); a flow made for a few starts gives them theirs; no flow serves while a link is
 // closed for a search, and it serves again once the link is open.
@@ -222,6 +300,7 @@ TEST_F(RandomMaps, FlowsLeadEveryRegionTheLeastWayToTheirGoal)
     world->rect = {16, 32, 96, 96};
     for (int map = 1; map <= 4; ++map) {
         seed = static_cast<uint32_t>(map) * 104729u;
+        Fill({0, 0, 112, 112}, 0);
         MakeMap();
         for (int c = 0; c < 3; ++c) {
             SCOPED_TRACE(testing::Message() << "map " << map << " class " << c);
