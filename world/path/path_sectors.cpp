@@ -191,6 +191,25 @@ int RebuildPathSector(int sx, int sy, int layer)
 }
 
 namespace {
+// Every tile a region holds costs at least this much to enter (kStepCost of its classes).
+constexpr uint32_t kLeastStep = 3;
+
+// The least step cost of the tiles of a confined window (those not blocked), at least
+// kLeastStep: where the two regions hold none of the cheapest classes the measure's bound comes
+// closer, and the search takes fewer tiles off for the same least cost.
+template <int kLayer>
+uint32_t LeastStepInWindow(const STileRect& window, const uint32_t* words, const uint16_t* labels)
+{
+    uint32_t least = 0xFFFF;
+    for (int y = window.top; y < window.bottom && least > kLeastStep; ++y)
+        for (int x = window.left; x < window.right; ++x) {
+            const int t = TileIndex(x, y);
+            if (labels[t] != kLabelBlocked)
+                least = std::min<uint32_t>(least, kStepCost[TileWord::Class(words[t], kLayer)]);
+        }
+    return std::max(least, kLeastStep);
+}
+
 // The link measure on one layer (see MeasureRegionLink). The layer and the directions are
 // constants here: a full rebuild spends most of its time in this loop. With occupancy costs
 // (kOccupied) a tile also costs what its occupant costs to pass, but the tile the measure ends on
@@ -204,12 +223,12 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
     // so the bound never overestimates and grows by no more than a step along a move. A tile is
     // done when it comes off the open list at its own label; the goal's label is then its least
     // cost.
-    constexpr uint32_t kLeastStep = 3;
-    auto bound = [&](int x, int y) { return LeastCostBetween(x, y, ax, ay, kLeastStep); };
     const uint32_t* words = Planes().tileWord;
     const uint8_t* ids = Planes().regions[2 * kLayer + plane];
     uint16_t* labels = Labels();
     const STileRect window = SearchWindow();
+    const uint32_t leastStep = kOccupied ? LeastStepInWindow<kLayer>(window, words, labels) : kLeastStep;
+    auto bound = [&](int x, int y) { return LeastCostBetween(x, y, ax, ay, leastStep); };
     const int goal = TileIndex(ax, ay);
     // The tiles of the two regions (without occupancy costs): each id inside its own sector.
     const int sectorA = (ay >> 4) << 4 | ax >> 4, sectorB = (by >> 4) << 4 | bx >> 4;
