@@ -68,6 +68,10 @@ struct SPathSearchState {
     // and a unit's own next plans along its way.
     struct SSharedPlan {
         CPathRegionArray path; // from the plan's start region to its goal region
+        // The sectors (bit 16 * row + column, by layer) that hold a region of the path or lie
+        // beside a step of it: a region in any other sector neither lies on the plan nor beside one
+        // of its diagonal steps, so the look for one skips the plan without reading its regions.
+        uint64_t sectors[Path::kLayers][Path::kSectorsPerSide * Path::kSectorsPerSide / 64] = {};
         uint64_t costsStamp = 0;
         uint32_t graphVersion = 0;
         uint16_t generation = 0; // of the search that made it
