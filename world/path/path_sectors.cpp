@@ -333,22 +333,46 @@ void FindCheapTileNear(int& x, int& y, const CPathRegion* region, const uint16_t
     uint32_t bestCost = occupancyCosts[LayerField(x, y, layer)];
     if (bestCost == 0)
         return;
+    const uint32_t least = *std::min_element(occupancyCosts, occupancyCosts + 8);
     const int plane = region->Plane();
     const int sx = region->SectorX(), sy = region->SectorY();
     int bestX = x, bestY = y, bestDistance = 0;
-    for (int tx = region->left; tx < region->right; ++tx) {
-        for (int ty = region->top; ty < region->bottom; ++ty) {
-            if ((tx >> 4) != sx || (ty >> 4) != sy || RegionId(tx, ty, layer, plane) != region->id)
-                continue;
-            const uint32_t cost = occupancyCosts[LayerField(tx, ty, layer)];
-            const int distance = TileDistance(tx - x, ty - y);
-            if (cost < bestCost || (cost == bestCost && distance < bestDistance)) {
-                bestX = tx;
-                bestY = ty;
-                bestCost = cost;
-                bestDistance = distance;
-            }
+    // The cheapest, then nearest, then first column by column (each top to bottom) of the tiles.
+    auto look = [&](int tx, int ty) {
+        if ((tx >> 4) != sx || (ty >> 4) != sy || RegionId(tx, ty, layer, plane) != region->id)
+            return;
+        const uint32_t cost = occupancyCosts[LayerField(tx, ty, layer)];
+        const int distance = TileDistance(tx - x, ty - y);
+        if (cost < bestCost ||
+            (cost == bestCost &&
+             (distance < bestDistance || (distance == bestDistance && (tx < bestX || (tx == bestX && ty < bestY)))))) {
+            bestX = tx;
+            bestY = ty;
+            bestCost = cost;
+            bestDistance = distance;
         }
+    };
+    // Ring by ring out from (x, y), each ring the tiles `ring` moves away along a row or a column
+    // (clipped to the region's box). No tile is nearer than its ring, so once a tile as cheap as
+    // any can be lies nearer than the next ring, no tile further out can take its place.
+    const int left = region->left, top = region->top, right = region->right - 1, bottom = region->bottom - 1;
+    const int rings = std::max({x - left, right - x, y - top, bottom - y});
+    for (int ring = 1; ring <= rings; ++ring) {
+        const int x0 = x - ring, x1 = x + ring, y0 = y - ring, y1 = y + ring;
+        for (int tx = std::max(x0, left); tx <= std::min(x1, right); ++tx) {
+            if (y0 >= top)
+                look(tx, y0);
+            if (y1 <= bottom)
+                look(tx, y1);
+        }
+        for (int ty = std::max(y0 + 1, top); ty <= std::min(y1 - 1, bottom); ++ty) {
+            if (x0 >= left)
+                look(x0, ty);
+            if (x1 <= right)
+                look(x1, ty);
+        }
+        if (bestCost == least && bestDistance <= ring)
+            break;
     }
     x = bestX;
     y = bestY;
