@@ -256,6 +256,10 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
                 return true;
             const int n = p + dy * kPlaneSize + dx;
             const uint16_t label = labels[n];
+            // Every tile that may be entered costs at least leastStep: a neighbour already
+            // reached for no more than that above this tile's cost is reached no dearer from here.
+            if (label <= cost + leastStep)
+                return true;
             const uint32_t word = words[n];
             uint32_t next = cost + kStepCost[TileWord::Class(word, kLayer)];
             if constexpr (kOccupied) {
