@@ -90,6 +90,10 @@ struct SPathSearchState {
         uint32_t lastUse = 0;    // of the plan clock
     };
     SRegionFlow regionFlows[CPathRegion::kFlowSlots];
+    // Bit k set while regionFlows[k] holds a flow (its build is not 0): the looks for a flow go
+    // over these slots only.
+    uint64_t builtFlows = 0;
+    static_assert(CPathRegion::kFlowSlots == 64);
     uint32_t flowBuilds = 0;
     // Goal regions of recent route requests that were refused or planned (see unit_route.cpp).
     struct SRouteDemand {
