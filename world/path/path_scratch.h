@@ -26,15 +26,6 @@ constexpr int kTileHeapCapacity = 20480;
 uint16_t* Labels();
 inline uint16_t& Label(int x, int y) { return Labels()[y * 256 + x]; }
 
-// A lower bound of the cost of a way between two tiles when every tile entered costs at least
-// `least`: one tile a move, diagonal moves counted like straight ones.
-constexpr uint32_t LeastCostBetween(int x0, int y0, int x1, int y1, uint32_t least)
-{
-    const int dx = x0 > x1 ? x0 - x1 : x1 - x0;
-    const int dy = y0 > y1 ? y0 - y1 : y1 - y0;
-    return least * static_cast<uint32_t>(dx > dy ? dx : dy);
-}
-
 // The rectangle searches stay inside: the current world's rectangle, or the whole planes when
 // no world is current.
 STileRect SearchBounds();

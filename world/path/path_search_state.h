@@ -68,6 +68,10 @@ struct SPathSearchState {
     // and a unit's own next plans along its way.
     struct SSharedPlan {
         CPathRegionArray path; // from the plan's start region to its goal region
+        // The sectors (bit 16 * row + column, by layer) that hold a region of the path or lie
+        // beside a step of it: a region in any other sector neither lies on the plan nor beside one
+        // of its diagonal steps, so the look for one skips the plan without reading its regions.
+        uint64_t sectors[Path::kLayers][Path::kSectorsPerSide * Path::kSectorsPerSide / 64] = {};
         uint64_t costsStamp = 0;
         uint32_t graphVersion = 0;
         uint16_t generation = 0; // of the search that made it
@@ -86,6 +90,10 @@ struct SPathSearchState {
         uint32_t lastUse = 0;    // of the plan clock
     };
     SRegionFlow regionFlows[CPathRegion::kFlowSlots];
+    // Bit k set while regionFlows[k] holds a flow (its build is not 0): the looks for a flow go
+    // over these slots only.
+    uint64_t builtFlows = 0;
+    static_assert(CPathRegion::kFlowSlots == 64);
     uint32_t flowBuilds = 0;
     // Goal regions of recent route requests that were refused or planned (see unit_route.cpp).
     struct SRouteDemand {

@@ -191,6 +191,25 @@ int RebuildPathSector(int sx, int sy, int layer)
 }
 
 namespace {
+// Every tile a region holds costs at least this much to enter (kStepCost of its classes).
+constexpr uint32_t kLeastStep = 3;
+
+// The least step cost of the tiles of a confined window (those not blocked), at least
+// kLeastStep: where the two regions hold none of the cheapest classes the measure's bound comes
+// closer, and the search takes fewer tiles off for the same least cost.
+template <int kLayer>
+uint32_t LeastStepInWindow(const STileRect& window, const uint32_t* words, const uint16_t* labels)
+{
+    uint32_t least = 0xFFFF;
+    for (int y = window.top; y < window.bottom && least > kLeastStep; ++y)
+        for (int x = window.left; x < window.right; ++x) {
+            const int t = TileIndex(x, y);
+            if (labels[t] != kLabelBlocked)
+                least = std::min<uint32_t>(least, kStepCost[TileWord::Class(words[t], kLayer)]);
+        }
+    return std::max(least, kLeastStep);
+}
+
 // The link measure on one layer (see MeasureRegionLink). The layer and the directions are
 // constants here: a full rebuild spends most of its time in this loop. With occupancy costs
 // (kOccupied) a tile also costs what its occupant costs to pass, but the tile the measure ends on
@@ -204,18 +223,18 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
     // so the bound never overestimates and grows by no more than a step along a move. A tile is
     // done when it comes off the open list at its own label; the goal's label is then its least
     // cost.
-    constexpr uint32_t kLeastStep = 3;
     const uint32_t* words = Planes().tileWord;
     const uint8_t* ids = Planes().regions[2 * kLayer + plane];
     uint16_t* labels = Labels();
     const STileRect window = SearchWindow();
+    const uint32_t leastStep = kOccupied ? LeastStepInWindow<kLayer>(window, words, labels) : kLeastStep;
     // The bound of a tile is that of the farther of its column and its row from A's tile, looked
     // up by each (every tile the search looks at lies in the window).
     uint32_t columnBound[kPlaneSize], rowBound[kPlaneSize];
     for (int x = window.left; x < window.right; ++x)
-        columnBound[x] = kLeastStep * static_cast<uint32_t>(std::abs(x - ax));
+        columnBound[x] = leastStep * static_cast<uint32_t>(std::abs(x - ax));
     for (int y = window.top; y < window.bottom; ++y)
-        rowBound[y] = kLeastStep * static_cast<uint32_t>(std::abs(y - ay));
+        rowBound[y] = leastStep * static_cast<uint32_t>(std::abs(y - ay));
     auto bound = [&](int x, int y) { return std::max(columnBound[x], rowBound[y]); };
     const int goal = TileIndex(ax, ay);
     // The tiles of the two regions (without occupancy costs): each id inside its own sector.
@@ -245,9 +264,10 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
                 return true;
             const int n = p + dy * kPlaneSize + dx;
             const uint16_t label = labels[n];
-            // No step costs less than nothing: a tile labelled no higher than this one, or blocked,
-            // is passed over before the rest is looked at.
-            if (label <= cost || label == kLabelBlocked)
+            // Every tile that may be entered costs at least leastStep: a neighbour already
+            // reached for no more than that above this tile's cost is reached no dearer from here,
+            // and a blocked one not at all. Both are passed over before the rest is looked at.
+            if (label <= cost + leastStep || label == kLabelBlocked)
                 return true;
             const uint32_t word = words[n];
             uint32_t next = cost + kStepCost[TileWord::Class(word, kLayer)];
@@ -335,22 +355,46 @@ void FindCheapTileNear(int& x, int& y, const CPathRegion* region, const uint16_t
     uint32_t bestCost = occupancyCosts[LayerField(x, y, layer)];
     if (bestCost == 0)
         return;
+    const uint32_t least = *std::min_element(occupancyCosts, occupancyCosts + 8);
     const int plane = region->Plane();
     const int sx = region->SectorX(), sy = region->SectorY();
     int bestX = x, bestY = y, bestDistance = 0;
-    for (int tx = region->left; tx < region->right; ++tx) {
-        for (int ty = region->top; ty < region->bottom; ++ty) {
-            if ((tx >> 4) != sx || (ty >> 4) != sy || RegionId(tx, ty, layer, plane) != region->id)
-                continue;
-            const uint32_t cost = occupancyCosts[LayerField(tx, ty, layer)];
-            const int distance = TileDistance(tx - x, ty - y);
-            if (cost < bestCost || (cost == bestCost && distance < bestDistance)) {
-                bestX = tx;
-                bestY = ty;
-                bestCost = cost;
-                bestDistance = distance;
-            }
+    // The cheapest, then nearest, then first column by column (each top to bottom) of the tiles.
+    auto look = [&](int tx, int ty) {
+        if ((tx >> 4) != sx || (ty >> 4) != sy || RegionId(tx, ty, layer, plane) != region->id)
+            return;
+        const uint32_t cost = occupancyCosts[LayerField(tx, ty, layer)];
+        const int distance = TileDistance(tx - x, ty - y);
+        if (cost < bestCost ||
+            (cost == bestCost &&
+             (distance < bestDistance || (distance == bestDistance && (tx < bestX || (tx == bestX && ty < bestY)))))) {
+            bestX = tx;
+            bestY = ty;
+            bestCost = cost;
+            bestDistance = distance;
         }
+    };
+    // Ring by ring out from (x, y), each ring the tiles `ring` moves away along a row or a column
+    // (clipped to the region's box). No tile is nearer than its ring, so once a tile as cheap as
+    // any can be lies nearer than the next ring, no tile further out can take its place.
+    const int left = region->left, top = region->top, right = region->right - 1, bottom = region->bottom - 1;
+    const int rings = std::max({x - left, right - x, y - top, bottom - y});
+    for (int ring = 1; ring <= rings; ++ring) {
+        const int x0 = x - ring, x1 = x + ring, y0 = y - ring, y1 = y + ring;
+        for (int tx = std::max(x0, left); tx <= std::min(x1, right); ++tx) {
+            if (y0 >= top)
+                look(tx, y0);
+            if (y1 <= bottom)
+                look(tx, y1);
+        }
+        for (int ty = std::max(y0 + 1, top); ty <= std::min(y1 - 1, bottom); ++ty) {
+            if (x0 >= left)
+                look(x0, ty);
+            if (x1 <= right)
+                look(x1, ty);
+        }
+        if (bestCost == least && bestDistance <= ring)
+            break;
     }
     x = bestX;
     y = bestY;

@@ -64,6 +64,7 @@ bool MakeRegionFlow(CPathRegion* goal, const uint16_t occupancyCosts[8], const C
                             hop = 0;
         for (SPathSearchState::SRegionFlow& flow : state.regionFlows)
             flow = {};
+        state.builtFlows = 0;
         state.flowBuilds = 0;
     }
     int slot = 0;
@@ -72,6 +73,7 @@ bool MakeRegionFlow(CPathRegion* goal, const uint16_t occupancyCosts[8], const C
             slot = k;
     SPathSearchState::SRegionFlow& flow = state.regionFlows[slot];
     flow = {};
+    state.builtFlows &= ~(uint64_t(1) << slot);
     const uint32_t build = ++state.flowBuilds;
     if (SearchRegionsToGoal(goal, occupancyCosts, slot, build, wanted, wantedCount) == 0)
         return false;
@@ -80,6 +82,7 @@ bool MakeRegionFlow(CPathRegion* goal, const uint16_t occupancyCosts[8], const C
     flow.graphVersion = state.graphVersion;
     flow.generation = state.generation;
     flow.build = build;
+    state.builtFlows |= uint64_t(1) << slot;
     flow.lastUse = ++state.planClock;
     return true;
 }
@@ -94,7 +97,8 @@ bool FollowRegionFlow(CPathRegion* start, const CPathRegion* goal, const uint16_
     // The flow towards the goal itself comes first, then the latest towards a region beside it.
     int slot = -1;
     int length = 0;
-    for (int k = 0; k < CPathRegion::kFlowSlots; ++k) {
+    for (uint64_t built = state.builtFlows; built != 0; built &= built - 1) {
+        const int k = __builtin_ctzll(built);
         const SPathSearchState::SRegionFlow& flow = state.regionFlows[k];
         if (!Serves(state, flow, stamp))
             continue;
@@ -110,6 +114,9 @@ bool FollowRegionFlow(CPathRegion* start, const CPathRegion* goal, const uint16_
         const int count = FlowPlanLength(start, flow, k);
         if (count < 2 || count < leastRegions)
             continue;
+        // Without a path to fill, which of the flows serves does not matter.
+        if (!path)
+            return true;
         slot = k;
         length = count;
     }

@@ -113,11 +113,13 @@ bool FindSharedPlan(const CPathRegion* s, const CPathRegion* t, const uint16_t o
     // lies serves only while no plan holds s (the mover left that plan's step for another plan).
     int found[2] = {-1, -1}, ranges[2][2] = {};
     bool holds = false;
+    const int sBit = s->SectorY() * kSectorsPerSide + s->SectorX();
     for (int k = 0; k < SPathSearchState::kSharedPlans; ++k) {
         const SPathSearchState::SSharedPlan& plan = state.sharedPlans[k];
         const int count = plan.path.GetCount();
         if (count < kSharedPlanRegions || plan.graphVersion != state.graphVersion || plan.costsStamp != stamp ||
-            static_cast<uint16_t>(state.generation - plan.generation) >= kSharedPlanSearches)
+            static_cast<uint16_t>(state.generation - plan.generation) >= kSharedPlanSearches ||
+            !(plan.sectors[s->Layer()][sBit >> 6] >> (sBit & 63) & 1))
             continue;
         int i = plan.path.Find(s);
         holds |= i >= 0;
@@ -187,6 +189,22 @@ void ShareRoutePlan(const CPathRegionArray& path, const uint16_t occupancyCosts[
     plan.path.Reserve(kRegionPathRoom);
     for (CPathRegion* r : path)
         plan.path.Add(r);
+    // Each step's two sectors and, for a step on one layer, the two sectors beside it (those of a
+    // diagonal step's sides; a straight step's are its own).
+    std::fill_n(&plan.sectors[0][0], sizeof(plan.sectors) / sizeof(uint64_t), uint64_t(0));
+    auto mark = [&](int layer, int sx, int sy) {
+        const int bit = sy * kSectorsPerSide + sx;
+        plan.sectors[layer][bit >> 6] |= uint64_t(1) << (bit & 63);
+    };
+    for (int k = 0; k < path.GetCount(); ++k) {
+        const CPathRegion* to = path[k];
+        mark(to->Layer(), to->SectorX(), to->SectorY());
+        const CPathRegion* from = k > 0 ? path[k - 1] : nullptr;
+        if (from && from->Layer() == to->Layer()) {
+            mark(from->Layer(), to->SectorX(), from->SectorY());
+            mark(from->Layer(), from->SectorX(), to->SectorY());
+        }
+    }
     plan.costsStamp = OccupancyStamp(occupancyCosts);
     plan.graphVersion = state.graphVersion;
     plan.generation = state.generation;

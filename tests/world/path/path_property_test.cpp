@@ -721,6 +721,76 @@ TEST_P(GeneratedMaps, WaysOutAndWaysBetweenTwoRegionsCostTheLeastWayThroughThem)
     EXPECT_GT(none, 5) << "some are dearer than their limit or barred";
 }
 
+// The tile a measure starts or ends on in place of a tile of the region: of the region's tiles the
+// one whose occupant costs least, of those the nearest, of those the first column by column (each
+// top to bottom), as a scan of every tile of the region picks it; the tile itself where its
+// occupant costs nothing. Occupants on few and on most tiles, and cost tables whose cheapest
+// entry stands on the map or on no tile at all (the look must then go over the whole region).
+TEST_P(GeneratedMaps, CheapTileNearIsTheCheapestThenNearestThenFirstByColumn)
+{
+    const auto kind = static_cast<pathmaps::EPathMap>(GetParam());
+    world->rect = {16, 32, 112, 112};
+    pathmaps::MakePathMap(kind, world->rect, 1300u + static_cast<uint32_t>(kind));
+    // A quarter of the tiles held in the west, all but a few in the east (none free to pass).
+    static constexpr uint32_t kFields[5] = {1, 2, 3, 4, 7};
+    for (int y = world->rect.top; y < world->rect.bottom; ++y)
+        for (int x = world->rect.left; x < world->rect.right; ++x) {
+            const bool west = x < 64;
+            if (Draw(100) < (west ? 25 : 97))
+                Word(x, y) = TileWord::WithOccupant(Word(x, y), 0, kFields[Draw(west ? 5 : 4)]);
+        }
+    Rebuild();
+    static constexpr uint16_t kTables[3][8] = {
+        {0, 64, 256, 4096, 0xFFFF, 0xFFFF, 0xFFFF, 0},       // the mover's own
+        {9, 64, 256, 4096, 0xFFFF, 0xFFFF, 0xFFFF, 9},       // nothing is free
+        {64, 64, 256, 4096, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF}, // the cheapest entry on no tile
+    };
+    auto reference = [](int x, int y, const CPathRegion* r, const uint16_t* costs) {
+        uint32_t bestCost = costs[Path::LayerField(x, y, 0)];
+        if (bestCost == 0)
+            return std::pair{x, y};
+        int bestX = x, bestY = y, bestDistance = 0;
+        for (int tx = r->left; tx < r->right; ++tx)
+            for (int ty = r->top; ty < r->bottom; ++ty) {
+                if ((tx >> 4) != r->SectorX() || (ty >> 4) != r->SectorY() || Path::RegionId(tx, ty, 0, r->Plane()) != r->id)
+                    continue;
+                const uint32_t cost = costs[Path::LayerField(tx, ty, 0)];
+                const int distance = Path::TileDistance(tx - x, ty - y);
+                if (cost < bestCost || (cost == bestCost && distance < bestDistance)) {
+                    bestX = tx;
+                    bestY = ty;
+                    bestCost = cost;
+                    bestDistance = distance;
+                }
+            }
+        return std::pair{bestX, bestY};
+    };
+    int moved = 0, far = 0;
+    for (int sy = world->rect.top >> 4; sy < world->rect.bottom >> 4; ++sy)
+        for (int sx = world->rect.left >> 4; sx < world->rect.right >> 4; ++sx)
+            for (const CPathRegion* r : PathSector(sx, sy, 0))
+                for (const uint16_t* costs : kTables)
+                    for (int k = 0; k < 4; ++k) {
+                        // The representative tile first, then tiles of the region's box.
+                        int x = r->x, y = r->y;
+                        if (k > 0) {
+                            x = r->left + Draw(r->right - r->left);
+                            y = r->top + Draw(r->bottom - r->top);
+                            if (Path::RegionId(x, y, 0, r->Plane()) != r->id)
+                                continue;
+                        }
+                        const auto [ex, ey] = reference(x, y, r, costs);
+                        int fx = x, fy = y;
+                        FindCheapTileNear(fx, fy, r, costs);
+                        ASSERT_EQ(std::pair(fx, fy), std::pair(ex, ey))
+                            << "region " << r->Key() << " from " << x << "," << y << ", table " << (costs - kTables[0]) / 8;
+                        moved += fx != x || fy != y;
+                        far += Path::TileDistance(fx - x, fy - y) >= 3;
+                    }
+    EXPECT_GT(moved, 40) << "many looks leave their tile";
+    EXPECT_GT(far, 5) << "some go several rings out";
+}
+
 // Maps on which occupants make tiles dearer to pass: routes must cost about what the cheapest
 // way costs (measured by a plain Dijkstra over the tiles), walk round the dearest occupants and
 // never come back to a tile they left.

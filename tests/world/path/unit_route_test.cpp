@@ -232,6 +232,37 @@ TEST_F(TunnelEntrance, PassageRoutes)
     EXPECT_EQ(at, (STile{32, 32}));
 }
 
+// A plan made across open land is kept for the movers that start from a region it holds or from
+// one beside a diagonal step of it (making that step), going to the same goal; movers elsewhere
+// have none to take, however near the plan they stand.
+TEST_F(PathTest, KeptPlanServesTheRegionsOnItAndBesideItsDiagonalSteps)
+{
+    world->rect = {0, 0, 128, 128};
+    Fill(world->rect, 0);
+    Rebuild();
+    const STile goal{120, 120};
+    CPathRegionArray path;
+    ASSERT_NE(BuildRoute(8, 8, 0, goal.x, goal.y, 0, 0, kLandCosts, kStandardOccupancyCosts, path).value, 0u);
+    ASSERT_EQ(path.GetCount(), 8);
+    for (int k = 0; k < path.GetCount(); ++k)
+        ASSERT_EQ(path[k], At(8 + 16 * k, 8 + 16 * k)) << "the plan goes down the diagonal";
+    const struct {
+        STile from;
+        bool served;
+    } cases[] = {
+        {{40, 40}, true},   // on the plan
+        {{24, 8}, true},    // beside its first step, on either side
+        {{8, 24}, true},
+        {{72, 56}, true},   // beside a later step
+        {{56, 8}, false},   // two sectors off
+        {{8, 120}, false},  // far off
+        {{104, 72}, false}, // next to regions of the plan, beside none of its steps
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HasSharedRoutePlan(c.from.x, c.from.y, 0, goal.x, goal.y, 0, 0, kStandardOccupancyCosts), c.served)
+            << c.from.x << "," << c.from.y;
+}
+
 // Rough ground (class 1) in the start's sector and smooth ground (class 2) in the three sectors
 // round it, the goal in the one diagonally next to it. The plan makes that diagonal step, whose
 // link is measured through the corner the two sectors share; from the far side of its sector the
