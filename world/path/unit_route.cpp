@@ -179,6 +179,24 @@ void ShareRoutePlan(const CPathRegionArray& path, const uint16_t occupancyCosts[
     SPathSearchState& state = PathSearchState();
     if (state.closedLinks != 0)
         return; // a plan round a closed link is the mover's own
+    // A kept plan for the same goal region or one beside it that crosses a link of the new plan
+    // the other way is dropped: a mover on its own could take one plan on one side of that link
+    // and the other on the other side, back and forth, with no search made to age either out.
+    const CPathRegion* goal = path.IsEmpty() ? nullptr : path[path.GetCount() - 1];
+    for (SPathSearchState::SSharedPlan& kept : state.sharedPlans) {
+        const int count = kept.path.GetCount();
+        if (!goal || count < 2 || (kept.path[count - 1] != goal && kept.path[count - 1]->FindLink(goal) < 0))
+            continue;
+        bool back = false;
+        for (int k = 1; k < count && !back; ++k) {
+            const int i = path.Find(kept.path[k]);
+            back = i >= 0 && i + 1 < path.GetCount() && path[i + 1] == kept.path[k - 1];
+        }
+        if (back) {
+            kept.path.SetSize(0, -1, 0);
+            kept.lastUse = 0;
+        }
+    }
     int slot = 0;
     for (int k = 1; k < SPathSearchState::kSharedPlans; ++k)
         if (state.sharedPlans[k].lastUse < state.sharedPlans[slot].lastUse)

@@ -518,6 +518,53 @@ TEST_F(PathTest, RoutesPastAStripThatAnOccupantCutsOffNeverComeBack)
     }
 }
 
+// A ring of four-tile corridors round a wall, one region a sector. Two plans kept for
+// neighbouring goals, the west and the south-west corners, both lead through the east and
+// north-east regions, the other way round: from the east only the first has enough regions left
+// to the south-west, from the north-east only the second. A mover on its own that takes the
+// first from the east and the second from the north-east would go back and forth for ever, with
+// no search to age the plans out.
+TEST_F(PathTest, KeptPlansForNeighbouringGoalsNeverLeadAMoverBack)
+{
+    Fill({0, 0, 64, 64}, 15);
+    Fill({0, 0, 48, 48}, 0);
+    Fill({4, 4, 44, 44}, 15);
+    // Dear between the west and the south-west, cheap between the east and the north-east: the
+    // way from the east to the west goes north, the one from the north-east to the south-west
+    // goes south.
+    Fill({0, 24, 4, 44}, 1);
+    Fill({44, 10, 48, 25}, 2);
+    Rebuild();
+    const STile east{45, 24}, northEast{40, 2}, west{2, 24}, southWest{2, 46};
+    auto plan = [&](STile from, STile goal) {
+        CPathRegionArray path;
+        BuildRoute(from.x, from.y, 0, goal.x, goal.y, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
+        return std::vector<CPathRegion*>(path.begin(), path.end());
+    };
+    ASSERT_EQ(plan(east, west), (std::vector{At(east.x, east.y), At(northEast.x, northEast.y), At(24, 2), At(2, 2),
+                                             At(west.x, west.y)}));
+    ASSERT_EQ(plan(northEast, southWest), (std::vector{At(northEast.x, northEast.y), At(east.x, east.y), At(45, 40),
+                                                       At(24, 45), At(southWest.x, southWest.y)}));
+    // Walks with a new plan at every call, like a unit on its own.
+    CPathRegionArray path;
+    STile at = east;
+    std::vector<int> visited{TileIndex(at.x, at.y)};
+    for (int calls = 0; calls < 20 && !(at == southWest); ++calls) {
+        path.RemoveAll();
+        const SRouteWord route =
+            BuildRoute(at.x, at.y, 0, southWest.x, southWest.y, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
+        ASSERT_GT(route.Count(), 0);
+        for (int k = 0; k < route.Count(); ++k) {
+            at.x += Path::kDirX[route.Move(k)];
+            at.y += Path::kDirY[route.Move(k)];
+            ASSERT_EQ(std::find(visited.begin(), visited.end(), TileIndex(at.x, at.y)), visited.end())
+                << "back on " << at.x << "," << at.y;
+            visited.push_back(TileIndex(at.x, at.y));
+        }
+    }
+    EXPECT_EQ(at, southWest);
+}
+
 TEST(RouteWords, LineRoutes)
 {
     std::memset(&Planes(), 0, sizeof(SWorldPlanes));
