@@ -34,6 +34,37 @@ STile Walk(STile at, SRouteWord route, int layer = 0)
     return at;
 }
 
+// Walks a mover from `at` towards `goal` as a unit does, at most 20 routes (each planned anew from
+// an empty region path unless `keepPlan`), and fails on a move back onto a tile the walk has left;
+// `onTile` sees every tile entered. Returns the tile reached.
+template <class FOnTile>
+STile WalkWithoutComingBack(STile at, STile goal, bool keepPlan, FOnTile onTile)
+{
+    CPathRegionArray path;
+    std::vector<int> visited{TileIndex(at.x, at.y)};
+    for (int calls = 0; calls < 20 && !(at == goal); ++calls) {
+        if (!keepPlan)
+            path.RemoveAll();
+        const SRouteWord route =
+            BuildRoute(at.x, at.y, 0, goal.x, goal.y, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
+        if (route.Count() == 0) {
+            ADD_FAILURE() << "no route from " << at.x << "," << at.y;
+            return at;
+        }
+        for (int k = 0; k < route.Count(); ++k) {
+            at.x += Path::kDirX[route.Move(k)];
+            at.y += Path::kDirY[route.Move(k)];
+            if (std::find(visited.begin(), visited.end(), TileIndex(at.x, at.y)) != visited.end()) {
+                ADD_FAILURE() << "back on " << at.x << "," << at.y;
+                return at;
+            }
+            visited.push_back(TileIndex(at.x, at.y));
+            onTile(at);
+        }
+    }
+    return at;
+}
+
 class OpenBand : public PathTest {
 protected:
     void SetUp() override
@@ -496,25 +527,10 @@ TEST_F(PathTest, RoutesPastAStripThatAnOccupantCutsOffNeverComeBack)
     const STile goal{34, 28};
     for (const bool kept : {false, true}) {
         SCOPED_TRACE(kept ? "plan kept" : "plans anew");
-        CPathRegionArray path;
-        STile at{8, 4};
-        std::vector<int> visited{TileIndex(at.x, at.y)};
-        for (int calls = 0; calls < 20 && !(at == goal); ++calls) {
-            if (!kept)
-                path.RemoveAll();
-            const SRouteWord route =
-                BuildRoute(at.x, at.y, 0, goal.x, goal.y, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
-            ASSERT_GT(route.Count(), 0);
-            for (int k = 0; k < route.Count(); ++k) {
-                at.x += Path::kDirX[route.Move(k)];
-                at.y += Path::kDirY[route.Move(k)];
-                ASSERT_EQ(std::find(visited.begin(), visited.end(), TileIndex(at.x, at.y)), visited.end())
-                    << "back on " << at.x << "," << at.y;
-                visited.push_back(TileIndex(at.x, at.y));
-                EXPECT_NE(Path::LayerField(at.x, at.y, 0), 3u) << "over the occupant at " << at.x << "," << at.y;
-            }
-        }
-        EXPECT_EQ(at, goal);
+        const STile end = WalkWithoutComingBack({8, 4}, goal, kept, [](STile at) {
+            EXPECT_NE(Path::LayerField(at.x, at.y, 0), 3u) << "over the occupant at " << at.x << "," << at.y;
+        });
+        EXPECT_EQ(end, goal);
     }
 }
 
@@ -546,23 +562,7 @@ TEST_F(PathTest, KeptPlansForNeighbouringGoalsNeverLeadAMoverBack)
     ASSERT_EQ(plan(northEast, southWest), (std::vector{At(northEast.x, northEast.y), At(east.x, east.y), At(45, 40),
                                                        At(24, 45), At(southWest.x, southWest.y)}));
     // Walks with a new plan at every call, like a unit on its own.
-    CPathRegionArray path;
-    STile at = east;
-    std::vector<int> visited{TileIndex(at.x, at.y)};
-    for (int calls = 0; calls < 20 && !(at == southWest); ++calls) {
-        path.RemoveAll();
-        const SRouteWord route =
-            BuildRoute(at.x, at.y, 0, southWest.x, southWest.y, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
-        ASSERT_GT(route.Count(), 0);
-        for (int k = 0; k < route.Count(); ++k) {
-            at.x += Path::kDirX[route.Move(k)];
-            at.y += Path::kDirY[route.Move(k)];
-            ASSERT_EQ(std::find(visited.begin(), visited.end(), TileIndex(at.x, at.y)), visited.end())
-                << "back on " << at.x << "," << at.y;
-            visited.push_back(TileIndex(at.x, at.y));
-        }
-    }
-    EXPECT_EQ(at, southWest);
+    EXPECT_EQ(WalkWithoutComingBack(east, southWest, false, [](STile) {}), southWest);
 }
 
 TEST(RouteWords, LineRoutes)
