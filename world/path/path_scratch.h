@@ -42,6 +42,22 @@ inline bool InSearchWindow(int x, int y)
 void PrepareWindow(const STileRect& box);
 // A window over the whole of the search bounds, every tile unvisited.
 void PrepareWholeWindow();
+// Lower bounds of the cost from the tiles of a window to one tile (x, y), by the farther of a
+// tile's column and its row from it: `ofMoves` gives the bound for a number of moves and must
+// grow with it. Filled once a search, looked up for every tile the search puts on its list.
+struct SMoveBounds {
+    template <class FOfMoves>
+    SMoveBounds(const STileRect& window, int x, int y, FOfMoves ofMoves)
+    {
+        for (int tx = window.left; tx < window.right; ++tx)
+            column[tx] = ofMoves(static_cast<uint32_t>(tx > x ? tx - x : x - tx));
+        for (int ty = window.top; ty < window.bottom; ++ty)
+            row[ty] = ofMoves(static_cast<uint32_t>(ty > y ? ty - y : y - ty));
+    }
+    // A tile of the window.
+    uint32_t operator()(int tx, int ty) const { return std::max(column[tx], row[ty]); }
+    uint32_t column[256], row[256];
+};
 // Whether the current window has its ring of blocked tiles on every side and holds (x, y), the
 // tile a search starts from, inside the ring. The ring stays blocked through a search, so that
 // every tile it takes off lies inside the ring: no move from one leaves the window.

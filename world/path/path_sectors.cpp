@@ -228,14 +228,8 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
     uint16_t* labels = Labels();
     const STileRect window = SearchWindow();
     const uint32_t leastStep = kOccupied ? LeastStepInWindow<kLayer>(window, words, labels) : kLeastStep;
-    // The bound of a tile is that of the farther of its column and its row from A's tile, looked
-    // up by each (every tile the search looks at lies in the window).
-    uint32_t columnBound[kPlaneSize], rowBound[kPlaneSize];
-    for (int x = window.left; x < window.right; ++x)
-        columnBound[x] = leastStep * static_cast<uint32_t>(std::abs(x - ax));
-    for (int y = window.top; y < window.bottom; ++y)
-        rowBound[y] = leastStep * static_cast<uint32_t>(std::abs(y - ay));
-    auto bound = [&](int x, int y) { return std::max(columnBound[x], rowBound[y]); };
+    // Every tile the search looks at lies in the window.
+    const SMoveBounds bound(window, ax, ay, [&](uint32_t moves) { return leastStep * moves; });
     const int goal = TileIndex(ax, ay);
     // The tiles of the two regions (without occupancy costs): each id inside its own sector.
     const int sectorA = (ay >> 4) << 4 | ax >> 4, sectorB = (by >> 4) << 4 | bx >> 4;

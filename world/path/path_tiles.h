@@ -66,6 +66,13 @@ inline uint8_t& RegionId(int x, int y, int layer, int plane)
     return Planes().regions[2 * layer + plane][TileIndex(x, y)];
 }
 
+// Whether a move in direction d on the layer is open, from the words of the tile it leaves and the
+// tile it enters (both on the planes).
+constexpr bool IsMoveOpenBetween(int d, int layer, uint32_t from, uint32_t to)
+{
+    return ((kMoveEdgeOnTarget[d] ? to : from) >> (4 + 4 * layer + kMoveEdge[d])) & 1;
+}
+
 // Whether the move from (x, y) in direction d is open on the layer. A move that would leave the
 // planes is closed.
 inline bool IsMoveOpen(int x, int y, int layer, int d)
@@ -83,7 +90,7 @@ inline bool IsMoveOpen(int x, int y, int layer, int d)
 template <int D, int L>
 constexpr bool IsMoveOpenBetween(uint32_t from, uint32_t to)
 {
-    return ((kMoveEdgeOnTarget[D] ? to : from) >> (4 + 4 * L + kMoveEdge[D])) & 1;
+    return IsMoveOpenBetween(D, L, from, to);
 }
 
 // Calls visit.template operator()<D>() for the eight directions in order, while it returns true;

@@ -553,21 +553,14 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
     const uint32_t* words = Planes().tileWord;
     uint16_t* labels = Labels();
     const STileRect window = SearchWindow();
-    // The bound of a tile is that of the farther of its column and its row from the start (it
-    // grows with the moves), looked up by each: the search asks it for every tile it puts on.
-    uint32_t columnBound[kPlaneSize], rowBound[kPlaneSize];
-    auto boundOfMoves = [&](int moves) { return moves == 0 ? 0 : least * static_cast<uint32_t>(moves - 1) + 1; };
-    if constexpr (!kWhole) {
-        for (int tx = window.left; tx < window.right; ++tx)
-            columnBound[tx] = boundOfMoves(std::abs(tx - x));
-        for (int ty = window.top; ty < window.bottom; ++ty)
-            rowBound[ty] = boundOfMoves(std::abs(ty - y));
-    }
-    // A whole search labels every tile it reaches with its least cost from the waypoint: no bound.
+    // A whole search labels every tile it reaches with its least cost from the waypoint: no bound
+    // (and no table of bounds to fill).
+    const SMoveBounds moveBounds(kWhole ? STileRect{} : window, x, y,
+                                 [&](uint32_t moves) { return moves == 0 ? 0 : least * (moves - 1) + 1; });
     auto bound = [&](int tx, int ty) {
         if constexpr (kWhole)
             return 0u;
-        return std::max(columnBound[tx], rowBound[ty]);
+        return moveBounds(tx, ty);
     };
     // The cost of entering a tile by its class and layer field (index class | field << 4); 0 where
     // the mover may not enter it.
@@ -700,10 +693,8 @@ int LowestNeighbour(int x, int y, int layer, uint16_t label, uint16_t& bestLabel
         const int ny = y + kDirY[d];
         if (!window.Contains(nx, ny) || labels[TileIndex(nx, ny)] >= bestLabel || TileIndex(nx, ny) == avoid)
             continue;
-        // The edge bit of the move (as IsMoveOpen reads it), from the words at hand.
-        if (!anyEdge &&
-            (!IsPlaneTile(nx, ny) ||
-             !(((kMoveEdgeOnTarget[d] ? words[TileIndex(nx, ny)] : here) >> (4 + 4 * layer + kMoveEdge[d])) & 1)))
+        // The move's edge bit (as IsMoveOpen reads it), from the words at hand.
+        if (!anyEdge && (!IsPlaneTile(nx, ny) || !IsMoveOpenBetween(d, layer, here, words[TileIndex(nx, ny)])))
             continue;
         best = d;
         bestLabel = labels[TileIndex(nx, ny)];
