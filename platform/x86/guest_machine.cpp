@@ -445,9 +445,6 @@ struct CGuestMachine::SImpl {
             else
                 scanned.scan.count = size;
             scanned.helper = HelperAt(address);
-            // The return trap is no script's work: the translated processor leaves its code there.
-            if (address == returnTrap)
-                scanned.scan.count = 0;
             it = blockCounts.emplace(key, scanned).first;
         }
         const SScannedBlock& scanned = it->second;
@@ -521,6 +518,13 @@ struct CGuestMachine::SImpl {
         SImpl& m = *engine->owner;
         if (engine->rerunning)
             return;
+        // The return trap is neither charged nor checked: the translated processor leaves its code
+        // there and returns, so a call whose last code ran past the budget unchecked (after a
+        // conditional jump) returns on both.
+        if (uint32_t(address) == m.returnTrap) {
+            engine->fallAt = 0;
+            return;
+        }
         // Reached by falling through a conditional jump: charged, not checked (nor a helper's entry).
         const bool fell = uint32_t(address) == engine->fallAt;
         // The budget asks once per block run: the recent slots answer first.

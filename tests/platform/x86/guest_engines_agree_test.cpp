@@ -4,9 +4,12 @@
 // in both processors from the same state: registers, flags and memory must agree.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "platform/x86/guest_machine.h"
@@ -392,6 +395,299 @@ TEST(GuestEnginesAgree, IndirectJumpsKeepEcxAndFlagsWhereLookUpsCollide)
         EXPECT_EQ(words[1][2 * n], n);
         EXPECT_EQ(words[1][2 * n + 1] & 0x8D5, words[0][2 * n + 1] & 0x8D5); // CF PF AF ZF SF OF
         EXPECT_EQ((words[1][2 * n + 1] & 0x41) != 0, n <= 3);                // ZF or CF: esi <= 3
+    }
+}
+
+} // namespace guest_engines_agree_test
+
+namespace guest_engines_agree_test {
+
+// 64-bit arithmetic as 32-bit code makes it, on the pairs EDX:EAX (a) and EDI:ESI (b) and on
+// words of the data: loads and stores of two adjacent words, add/adc and sub/sbb, adds into
+// memory, shifts of a pair by CL (shrd/shr, shld/shl, shrd/sar, with the jump or the moves on
+// condition that handle counts of 32 and up) or by a constant, and compares of two pairs made
+// with cmp/sbb. The 64-bit model of each step gives the results the pairs and the data must hold.
+// A pair access can fault at either half.
+class CPairCode {
+public:
+    static constexpr uint32_t kSlots = 16;                    // 64-bit words of data the code works on
+    static constexpr uint32_t kOut = kSlots * 8;              // a, b and the flags are stored here
+    static constexpr uint32_t kFirstHalfFaults = 0x000EFFFC;  // unmapped, as the page after it
+    static constexpr uint32_t kSecondHalfFaults = 0x000F0FFC; // the readable system page's last word
+
+    CPairCode(uint32_t data, std::mt19937& rng) : m_data(data)
+    {
+        for (uint64_t& w : m_mem)
+            w = uint64_t(rng()) << 32 | rng();
+        m_a = uint64_t(rng()) << 32 | rng();
+        m_b = uint64_t(rng()) << 32 | rng();
+        Op({0xB8}, uint32_t(m_a));
+        Op({0xBA}, uint32_t(m_a >> 32));
+        Op({0xBE}, uint32_t(m_b));
+        Op({0xBF}, uint32_t(m_b >> 32));
+        Op({0x31, 0xED}); // xor ebp, ebp
+    }
+
+    // Appends `count` random steps; false when one of them faults (the code after it never runs).
+    bool Random(std::mt19937& rng, int count)
+    {
+        auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+        for (int i = 0; i < count; ++i) {
+            const uint32_t s = pick(kSlots) * 8;
+            uint64_t& m = m_mem[s / 8];
+            const uint32_t n = pick(3) == 0 ? 32 + pick(2) * 31 : pick(256); // counts of 32 and 63 often
+            switch (pick(12)) {
+            case 0: // mov eax, [s]; mov edx, [s + 4]
+                Op({0x8B, 0x05}, m_data + s);
+                Op({0x8B, 0x15}, m_data + s + 4);
+                m_a = m;
+                break;
+            case 1: // mov esi, [s]; mov edi, [s + 4]
+                Op({0x8B, 0x35}, m_data + s);
+                Op({0x8B, 0x3D}, m_data + s + 4);
+                m_b = m;
+                break;
+            case 2: // mov [s], eax; mov [s + 4], edx
+                Op({0x89, 0x05}, m_data + s);
+                Op({0x89, 0x15}, m_data + s + 4);
+                m = m_a;
+                break;
+            case 3: // add eax, esi; adc edx, edi  or  sub eax, esi; sbb edx, edi
+                if (pick(2)) {
+                    Op({0x01, 0xF0});
+                    Op({0x11, 0xFA});
+                    m_a += m_b;
+                } else {
+                    Op({0x29, 0xF0});
+                    Op({0x19, 0xFA});
+                    m_a -= m_b;
+                }
+                break;
+            case 4: // add [s], eax; adc [s + 4], edx
+                Op({0x01, 0x05}, m_data + s);
+                Op({0x11, 0x15}, m_data + s + 4);
+                m += m_a;
+                break;
+            case 5: // mov ecx, n; shrd eax, edx, cl; shr edx, cl; test cl, 32; je +4; mov eax, edx; xor edx, edx
+                Op({0xB9}, n);
+                Op({0x0F, 0xAD, 0xD0});
+                Op({0xD3, 0xEA});
+                Op({0xF6, 0xC1, 0x20});
+                Op({0x74, 0x04});
+                Op({0x89, 0xD0});
+                Op({0x31, 0xD2});
+                m_a >>= n & 63;
+                break;
+            case 6: // mov ecx, n; shld edx, eax, cl; shl eax, cl; test cl, 32; je +4; mov edx, eax; xor eax, eax
+                Op({0xB9}, n);
+                Op({0x0F, 0xA5, 0xC2});
+                Op({0xD3, 0xE0});
+                Op({0xF6, 0xC1, 0x20});
+                Op({0x74, 0x04});
+                Op({0x89, 0xC2});
+                Op({0x31, 0xC0});
+                m_a <<= n & 63;
+                break;
+            case 7: // mov ecx, n; shrd eax, edx, cl; sar edx, cl; mov ebx, edx; sar ebx, 31; test cl, 32;
+                    // cmovne eax, edx; cmovne edx, ebx
+                Op({0xB9}, n);
+                Op({0x0F, 0xAD, 0xD0});
+                Op({0xD3, 0xFA});
+                Op({0x89, 0xD3});
+                Op({0xC1, 0xFB, 0x1F});
+                Op({0xF6, 0xC1, 0x20});
+                Op({0x0F, 0x45, 0xC2});
+                Op({0x0F, 0x45, 0xD3});
+                m_a = uint64_t(int64_t(m_a) >> (n & 63));
+                break;
+            case 8: // shrd eax, edx, k; shr edx, k  or  shld edx, eax, k; shl eax, k
+            {
+                const uint8_t k = uint8_t(1 + pick(31));
+                if (pick(2)) {
+                    Op({0x0F, 0xAC, 0xD0, k});
+                    Op({0xC1, 0xEA, k});
+                    m_a >>= k;
+                } else {
+                    Op({0x0F, 0xA4, 0xC2, k});
+                    Op({0xC1, 0xE0, k});
+                    m_a <<= k;
+                }
+                break;
+            }
+            case 9: // cmp eax, esi; mov ecx, edx; sbb ecx, edi; setl or setb cl; movzx ecx, cl;
+                    // add eax, ecx; adc edx, 0
+            {
+                const bool isSigned = pick(2);
+                Op({0x39, 0xF0});
+                Op({0x89, 0xD1});
+                Op({0x19, 0xF9});
+                Op({0x0F, uint8_t(isSigned ? 0x9C : 0x92), 0xC1});
+                Op({0x0F, 0xB6, 0xC9});
+                Op({0x01, 0xC8});
+                Op({0x83, 0xD2, 0x00});
+                m_a += isSigned ? int64_t(m_a) < int64_t(m_b) : m_a < m_b;
+                break;
+            }
+            case 10: // imul edx, eax, K: the high half becomes the low half times K, a step of a product
+                Op({0x69, 0xD0}, 0x5851F42D);
+                m_a = (m_a & 0xFFFFFFFFu) | uint64_t(uint32_t(uint32_t(m_a) * 0x5851F42Du)) << 32;
+                break;
+            default: // a pair access with a half that faults, now and then
+                if (pick(4) != 0) {
+                    --i;
+                    break;
+                }
+                switch (pick(3)) {
+                case 0:
+                    Op({0x8B, 0x05}, kFirstHalfFaults);
+                    Op({0x8B, 0x15}, kFirstHalfFaults + 4);
+                    break;
+                case 1:
+                    Op({0x8B, 0x05}, kSecondHalfFaults);
+                    Op({0x8B, 0x15}, kSecondHalfFaults + 4);
+                    break;
+                default:
+                    Op({0x89, 0x05}, kFirstHalfFaults);
+                    Op({0x89, 0x15}, kFirstHalfFaults + 4);
+                    break;
+                }
+                Finish();
+                return false;
+            }
+        }
+        Finish();
+        return true;
+    }
+
+    const std::vector<uint8_t>& Code() const { return m_code; }
+    uint32_t Instructions() const { return m_instructions; }
+    const std::array<uint64_t, kSlots>& Memory() const { return m_mem; }
+    uint64_t A() const { return m_a; }
+    uint64_t B() const { return m_b; }
+
+private:
+    void Op(std::initializer_list<uint8_t> bytes, std::optional<uint32_t> word = std::nullopt)
+    {
+        m_code.insert(m_code.end(), bytes);
+        if (word) {
+            for (int i = 0; i < 4; ++i)
+                m_code.push_back(uint8_t(*word >> (8 * i)));
+        }
+        ++m_instructions;
+    }
+    // cmp eax, esi (every status flag defined); a, b and the flags into the data; ret
+    void Finish()
+    {
+        Op({0x39, 0xF0});
+        const uint8_t regs[] = {0x05, 0x15, 0x35, 0x3D}; // modrm [disp32] of eax, edx, esi, edi
+        for (uint32_t i = 0; i < 4; ++i)
+            Op({0x89, regs[i]}, m_data + kOut + 4 * i);
+        Op({0x9C});
+        Op({0x8F, 0x05}, m_data + kOut + 16); // pop dword [out + 16]
+        Op({0xC3});
+    }
+
+    uint32_t m_data;
+    std::array<uint64_t, kSlots> m_mem{};
+    uint64_t m_a = 0, m_b = 0;
+    std::vector<uint8_t> m_code;
+    uint32_t m_instructions = 0;
+};
+
+struct SPairRun {
+    bool ok = false;
+    SGuestError error;
+    uint64_t work = 0;
+    std::vector<uint8_t> data;
+};
+
+SPairRun RunPairCode(EGuestEngine engine, uint32_t seed, int steps, uint64_t budget,
+                     std::optional<CPairCode>* model = nullptr)
+{
+    SPairRun out;
+    CGuestMachine machine(
+        SGuestMachineConfig{.builtinCount = 4, .stackSize = 64 * 1024, .workBudget = budget, .engine = engine});
+    EXPECT_EQ(machine.Engine(), engine);
+    machine.SetErrorCallback([&](const SGuestError& e) { out.error = e; });
+    const SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, CPairCode::kOut + 32);
+    std::mt19937 rng(seed);
+    CPairCode code(data.address, rng);
+    std::memcpy(data.host, code.Memory().data(), CPairCode::kSlots * 8);
+    code.Random(rng, steps);
+    const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(code.Code().size()));
+    std::memcpy(block.host, code.Code().data(), code.Code().size());
+    machine.Protect(block.address, eGuestRead | eGuestExecute);
+    uint32_t result = 0;
+    out.ok = machine.Call(block.address, {}, result);
+    out.work = machine.WorkUsed();
+    if (out.error.eip >= block.address && out.error.eip < block.address + code.Code().size())
+        out.error.eip -= block.address;
+    out.data.assign(data.host, data.host + CPairCode::kOut + 32);
+    uint32_t flags = 0;
+    std::memcpy(&flags, out.data.data() + CPairCode::kOut + 16, 4);
+    flags &= kComparedFlags;
+    std::memcpy(out.data.data() + CPairCode::kOut + 16, &flags, 4);
+    if (model)
+        *model = code;
+    return out;
+}
+
+void ExpectRunsAlike(const SPairRun& emulated, const SPairRun& translated)
+{
+    EXPECT_EQ(translated.ok, emulated.ok)
+        << DescribeGuestFault(emulated.error.fault) << " / " << DescribeGuestFault(translated.error.fault);
+    EXPECT_EQ(translated.error.fault, emulated.error.fault);
+    EXPECT_EQ(translated.error.eip, emulated.error.eip);
+    EXPECT_EQ(translated.error.address, emulated.error.address);
+    EXPECT_EQ(translated.work, emulated.work);
+    EXPECT_EQ(translated.data, emulated.data);
+}
+
+TEST(GuestEnginesAgree, SixtyFourBitPairCodeGivesTheWideResultsOnBoth)
+{
+    int finished = 0, faulted = 0;
+    for (uint32_t seed = 1; seed <= 150; ++seed) {
+        SCOPED_TRACE(seed);
+        std::optional<CPairCode> model;
+        const SPairRun emulated = RunPairCode(EGuestEngine::eEmulated, seed, 24, 100000);
+        const SPairRun translated = RunPairCode(EGuestEngine::eTranslated, seed, 24, 100000, &model);
+        ExpectRunsAlike(emulated, translated);
+        if (!translated.ok) {
+            // Only the pair accesses at the faulting words end a call early, at one of their halves.
+            EXPECT_TRUE(translated.error.address == CPairCode::kFirstHalfFaults ||
+                        translated.error.address == CPairCode::kSecondHalfFaults + 4)
+                << std::hex << translated.error.address;
+            ++faulted;
+            continue;
+        }
+        ++finished;
+        uint64_t mem[CPairCode::kSlots], a = 0, b = 0;
+        std::memcpy(mem, translated.data.data(), sizeof mem);
+        std::memcpy(&a, translated.data.data() + CPairCode::kOut, 8);
+        std::memcpy(&b, translated.data.data() + CPairCode::kOut + 8, 8);
+        EXPECT_EQ(a, model->A());
+        EXPECT_EQ(b, model->B());
+        for (uint32_t i = 0; i < CPairCode::kSlots; ++i)
+            EXPECT_EQ(mem[i], model->Memory()[i]) << "slot " << i;
+    }
+    EXPECT_GT(finished, 20);
+    EXPECT_GT(faulted, 20);
+}
+
+// A budget that runs out at any instruction of the pair code stops both processors at the same
+// instruction with the same work used and the same memory written; a call whose last parts ran
+// past the budget unchecked (after conditional jumps) returns on both.
+TEST(GuestEnginesAgree, SixtyFourBitPairCodeStopsAlikeAtEveryBudget)
+{
+    for (uint32_t seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        CPairCode code(0, rng);
+        code.Random(rng, 12);
+        for (uint64_t budget = 1; budget <= code.Instructions() + 8; ++budget) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " budget " + std::to_string(budget));
+            ExpectRunsAlike(RunPairCode(EGuestEngine::eEmulated, seed, 12, budget),
+                            RunPairCode(EGuestEngine::eTranslated, seed, 12, budget));
+        }
     }
 }
 
