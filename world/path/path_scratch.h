@@ -235,7 +235,8 @@ CTileQueue& TileQueue();
 // Labels the boxes of A, B (may be none) and C (may be none) as one search window (see above).
 // Returns C's region key, or -1 when C is none.
 int PrepareSearchWindow(const CPathRegion* a, const CPathRegion* b, const CPathRegion* c);
-// Blocks the tiles of the prepared window inside the box of the regions (count of them) whose ids
-// on the layer and plane belong to none of them, each region matched within its own sector: a
-// search of the window then enters only the regions' tiles.
-void ConfineSearchWindow(const CPathRegion* const* regions, int count, int layer, int plane);
+// Makes the window over the box of the regions (count of them): their tiles (by their ids on the
+// layer and plane, each region matched within its own sector) unvisited, every other tile of the
+// box blocked, and the ring around it blocked as PrepareWindow makes it. A search of the window
+// enters only the regions' tiles.
+void PrepareConfinedWindow(const CPathRegion* const* regions, int count, int layer, int plane);

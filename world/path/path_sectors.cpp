@@ -337,9 +337,8 @@ uint16_t MeasureOccupiedWay(const CPathRegion* from, int fromX, int fromY, const
         const uint32_t way = MeasureOccupiedWay(from, fromX, fromY, to, toX, toY, occupancyCosts, false, limit - end);
         return way == 0 ? 0 : static_cast<uint16_t>(way + end);
     }
-    PrepareSearchWindow(to, from, nullptr);
     const CPathRegion* const regions[2] = {to, from};
-    ConfineSearchWindow(regions, 2, layer, plane);
+    PrepareConfinedWindow(regions, 2, layer, plane);
     return MeasureRegionLinkOf<true>(toX, toY, fromX, fromY, layer, plane, to->id, from->id, occupancyCosts, limit);
 }
 

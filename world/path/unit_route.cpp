@@ -318,8 +318,7 @@ int PrepareRouteWindow(ERouteWindow kind, const CPathRegionArray& path, int n, i
         return PrepareSearchWindow(path[0], n >= 1 ? path[1] : nullptr, n >= 2 ? path[2] : nullptr);
     SRouteWindow window;
     CollectRouteWindow(path, n, occupancyCosts, window);
-    PrepareWindow(window.box);
-    ConfineSearchWindow(window.regions, window.count, layer, plane);
+    PrepareConfinedWindow(window.regions, window.count, layer, plane);
     return n >= 2 ? path[2]->Key() : -1;
 }
 
