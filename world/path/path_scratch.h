@@ -78,8 +78,14 @@ class CTileQueue {
 public:
     void Clear()
     {
+        // Only the buckets that still hold tiles are emptied: with dear occupants the keys left
+        // behind run thousands of buckets past the current one, most of them empty.
         if (m_bucketCount > 0 && m_highest > m_current)
-            std::fill(m_heads + m_current + 1, m_heads + m_highest + 1, 0);
+            for (uint32_t w = (m_current + 1) >> 6; w <= m_highest >> 6; ++w) {
+                for (uint64_t bits = m_filled[w]; bits != 0; bits &= bits - 1)
+                    m_heads[w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits))] = 0;
+                m_filled[w] = 0;
+            }
         // Only the words of the set that hold tiles are cleared.
         for (uint32_t top = m_top; top != 0; top &= top - 1) {
             const int i = __builtin_ctz(top);
@@ -124,6 +130,7 @@ public:
             e = m_used++;
         m_entries[e] = {m_heads[key], static_cast<uint16_t>(tile)};
         m_heads[key] = e;
+        m_filled[key >> 6] |= uint64_t(1) << (key & 63);
         m_highest = std::max(m_highest, key);
         ++m_bucketCount;
         return true;
@@ -173,9 +180,13 @@ private:
     [[gnu::noinline]] void NextKey()
     {
         if (m_bucketCount > 0) {
-            do
-                ++m_current;
-            while (m_heads[m_current] == 0);
+            // The next bucket holding tiles: the first bit of m_filled past the current key.
+            uint32_t w = (m_current + 1) >> 6;
+            uint64_t bits = m_filled[w] & (~uint64_t(0) << ((m_current + 1) & 63));
+            while (bits == 0)
+                bits = m_filled[++w];
+            m_current = w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+            m_filled[w] &= ~(uint64_t(1) << (m_current & 63));
             for (int32_t e = m_heads[m_current]; e != 0;) {
                 const int32_t next = m_entries[e].next;
                 AddToSet(m_entries[e].tile);
@@ -216,6 +227,8 @@ private:
     // Bucket entries; entry 0 is the end mark, so that the heads start out empty.
     SEntry m_entries[kTileHeapCapacity + 1];
     int32_t m_heads[kBuckets] = {};
+    // Bit k set while bucket k holds a tile.
+    uint64_t m_filled[kBuckets / 64] = {};
     int m_bucketCount = 0;
     int m_count = 0; // every tile on the list: heap, buckets and set
     // The tiles of the current key: bit t of m_bits for tile t, bit j of m_mid[j / 64] when word j
