@@ -135,7 +135,10 @@ public:
         ++m_bucketCount;
         return true;
     }
-    bool Push(int x, int y, uint32_t key) { return PushTile(static_cast<uint32_t>(y << 8 | x), key); }
+    [[gnu::always_inline]] bool Push(int x, int y, uint32_t key)
+    {
+        return PushTile(static_cast<uint32_t>(y << 8 | x), key);
+    }
     // Takes off the first tile (y << 8 | x) and its key; the list must not be empty.
     [[gnu::always_inline]] uint32_t PopTile(uint32_t& key)
     {
@@ -152,7 +155,7 @@ public:
         key = m_current;
         return static_cast<uint32_t>(j * 64 + __builtin_ctzll(bits));
     }
-    void Pop(int& x, int& y, uint32_t& key)
+    [[gnu::always_inline]] void Pop(int& x, int& y, uint32_t& key)
     {
         const uint32_t tile = PopTile(key);
         x = static_cast<int>(tile & 0xFF);
