@@ -145,8 +145,13 @@ public:
         --m_count;
         if (m_heapCount > 0 && (m_heap[0] >> 16) < m_current)
             return PopHeap(key);
-        if (m_top == 0)
-            NextKey();
+        if (m_top == 0) {
+            const uint32_t lone = NextKey();
+            if (lone != kNoTile) {
+                key = m_current;
+                return lone;
+            }
+        }
         const int i = __builtin_ctz(m_top);
         const int j = i * 64 + __builtin_ctzll(m_mid[i]);
         const uint64_t bits = m_bits[j];
@@ -179,8 +184,10 @@ private:
         m_top |= 1u << i;
     }
     // Moves the tiles of the next key (the next bucket holding tiles, or the heap's first key past
-    // the buckets) into the empty set.
-    [[gnu::noinline]] void NextKey()
+    // the buckets) into the empty set. A bucket of one tile is taken off at once instead: that
+    // tile (kNoTile otherwise), the first of its key whatever comes later.
+    static constexpr uint32_t kNoTile = UINT32_MAX;
+    [[gnu::noinline]] uint32_t NextKey()
     {
         if (m_bucketCount > 0) {
             // The next bucket holding tiles: the first bit of m_filled past the current key.
@@ -190,6 +197,13 @@ private:
                 bits = m_filled[++w];
             m_current = w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
             m_filled[w] &= ~(uint64_t(1) << (m_current & 63));
+            if (const int32_t e = m_heads[m_current]; m_entries[e].next == 0) {
+                m_entries[e].next = m_free;
+                m_free = e;
+                --m_bucketCount;
+                m_heads[m_current] = 0;
+                return m_entries[e].tile;
+            }
             for (int32_t e = m_heads[m_current]; e != 0;) {
                 const int32_t next = m_entries[e].next;
                 AddToSet(m_entries[e].tile);
@@ -199,15 +213,16 @@ private:
                 e = next;
             }
             m_heads[m_current] = 0;
-            return;
+            return kNoTile;
         }
         if (m_heapCount == 0)
-            return;
+            return kNoTile;
         m_current = static_cast<uint32_t>(m_heap[0] >> 16);
         while (m_heapCount > 0 && (m_heap[0] >> 16) == m_current) {
             std::pop_heap(m_heap, m_heap + m_heapCount, std::greater<uint64_t>());
             AddToSet(static_cast<uint32_t>(m_heap[--m_heapCount] & 0xFFFF));
         }
+        return kNoTile;
     }
     [[gnu::noinline]] void PushHeap(uint64_t entry)
     {
