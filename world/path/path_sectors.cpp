@@ -251,9 +251,11 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
         // Away from the window's border every neighbour lies in the window.
         const bool inner =
             kRinged || (px > window.left && py > window.top && px < window.right - 1 && py < window.bottom - 1);
-        // The neighbours' labels and words by their offsets from this tile's.
+        // The neighbours' labels, words and bounds by their offsets from this tile's.
         uint16_t* const atLabel = labels + p;
         const uint32_t* const atWord = words + p;
+        const uint32_t* const atColumn = bound.column + px;
+        const uint32_t* const atRow = bound.row + py;
         auto visit = [&]<int D>() {
             constexpr int dx = kDirX[D], dy = kDirY[D];
             constexpr int offset = dy * kPlaneSize + dx;
@@ -278,7 +280,7 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
                 }
                 // Ways dearer than the limit are not wanted (costs at or above the blocked label
                 // could not be told apart from the marks anyway).
-                if (next + bound(nx, ny) > limit)
+                if (next + std::max(atColumn[dx], atRow[dy]) > limit)
                     return true;
             }
             // A blocked neighbour was passed over above; with occupancy costs `next` stays below
@@ -294,7 +296,7 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
             if (!IsMoveOpenBetween<D, kLayer>(here, word))
                 return true;
             atLabel[offset] = static_cast<uint16_t>(next);
-            return open.PushTile(static_cast<uint32_t>(n), next + bound(nx, ny));
+            return open.PushTile(static_cast<uint32_t>(n), next + std::max(atColumn[dx], atRow[dy]));
         };
         if (!VisitDirections(visit))
             return 0;
