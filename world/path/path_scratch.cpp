@@ -24,7 +24,11 @@ STileRect SearchBounds()
     return {0, 0, kPlaneSize, kPlaneSize};
 }
 
-void PrepareWindow(const STileRect& requested)
+namespace {
+// Clips the box to the search bounds and makes the window's ring around it, blocked but where it
+// would leave the bounds; the clipped box, empty (and no window) when nothing of it is left. The
+// caller labels the box.
+STileRect MakeWindowRing(const STileRect& requested)
 {
     const STileRect bounds = SearchBounds();
     STileRect box{std::max(requested.left, bounds.left), std::max(requested.top, bounds.top),
@@ -33,11 +37,8 @@ void PrepareWindow(const STileRect& requested)
     ++state.labelUses;
     if (box.left >= box.right || box.top >= box.bottom) {
         state.window = {0, 0, 0, 0};
-        return;
+        return {0, 0, 0, 0};
     }
-    for (int y = box.top; y < box.bottom; ++y)
-        std::fill_n(&state.labels[y * kPlaneSize + box.left], box.right - box.left, kLabelUnvisited);
-
     // The ring, leaving out a side that would lie outside the bounds.
     STileRect ring = box;
     if (box.left > bounds.left)
@@ -61,6 +62,16 @@ void PrepareWindow(const STileRect& requested)
             state.labels[y * kPlaneSize + box.right] = kLabelBlocked;
     }
     state.window = ring;
+    return box;
+}
+} // namespace
+
+void PrepareWindow(const STileRect& requested)
+{
+    const STileRect box = MakeWindowRing(requested);
+    uint16_t* labels = PathSearchState().labels;
+    for (int y = box.top; y < box.bottom; ++y)
+        std::fill_n(&labels[y * kPlaneSize + box.left], box.right - box.left, kLabelUnvisited);
 }
 
 bool IsRingedSearchWindow(int x, int y)
@@ -99,7 +110,7 @@ int PrepareSearchWindow(const CPathRegion* a, const CPathRegion* b, const CPathR
     return c ? c->Key() : -1;
 }
 
-void ConfineSearchWindow(const CPathRegion* const* regions, int count, int layer, int plane)
+void PrepareConfinedWindow(const CPathRegion* const* regions, int count, int layer, int plane)
 {
     using namespace Path;
     STileRect box{regions[0]->left, regions[0]->top, regions[0]->right, regions[0]->bottom};
@@ -109,13 +120,10 @@ void ConfineSearchWindow(const CPathRegion* const* regions, int count, int layer
         box.right = std::max(box.right, regions[k]->right);
         box.bottom = std::max(box.bottom, regions[k]->bottom);
     }
-    const STileRect& window = SearchWindow();
-    box = {std::max(box.left, window.left), std::max(box.top, window.top), std::min(box.right, window.right),
-           std::min(box.bottom, window.bottom)};
+    box = MakeWindowRing(box);
     // Sector by sector: a sector without one of the regions is blocked whole; in the others each
-    // tile's label is masked by its id's entry of `keep` (unvisited for the regions' ids, blocked
-    // for the rest), which leaves ring tiles blocked, with no branch a tile.
-    static_assert((kLabelUnvisited & kLabelBlocked) == kLabelBlocked);
+    // tile is labelled by its id's entry of `keep` (unvisited for the regions' ids, blocked for the
+    // rest), with no branch a tile.
     uint16_t keep[256];
     std::fill_n(keep, 256, kLabelBlocked);
     uint16_t* labels = Labels();
@@ -138,7 +146,7 @@ void ConfineSearchWindow(const CPathRegion* const* regions, int count, int layer
                 }
                 const uint8_t* rowIds = ids + y * kPlaneSize;
                 for (int x = x0; x < x1; ++x)
-                    row[x] &= keep[rowIds[x]];
+                    row[x] = keep[rowIds[x]];
             }
             for (int k = 0; k < count; ++k)
                 keep[regions[k]->id] = kLabelBlocked;

@@ -78,8 +78,14 @@ class CTileQueue {
 public:
     void Clear()
     {
+        // Only the buckets that still hold tiles are emptied: with dear occupants the keys left
+        // behind run thousands of buckets past the current one, most of them empty.
         if (m_bucketCount > 0 && m_highest > m_current)
-            std::fill(m_heads + m_current + 1, m_heads + m_highest + 1, 0);
+            for (uint32_t w = (m_current + 1) >> 6; w <= m_highest >> 6; ++w) {
+                for (uint64_t bits = m_filled[w]; bits != 0; bits &= bits - 1)
+                    m_heads[w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits))] = 0;
+                m_filled[w] = 0;
+            }
         // Only the words of the set that hold tiles are cleared.
         for (uint32_t top = m_top; top != 0; top &= top - 1) {
             const int i = __builtin_ctz(top);
@@ -124,19 +130,28 @@ public:
             e = m_used++;
         m_entries[e] = {m_heads[key], static_cast<uint16_t>(tile)};
         m_heads[key] = e;
+        m_filled[key >> 6] |= uint64_t(1) << (key & 63);
         m_highest = std::max(m_highest, key);
         ++m_bucketCount;
         return true;
     }
-    bool Push(int x, int y, uint32_t key) { return PushTile(static_cast<uint32_t>(y << 8 | x), key); }
+    [[gnu::always_inline]] bool Push(int x, int y, uint32_t key)
+    {
+        return PushTile(static_cast<uint32_t>(y << 8 | x), key);
+    }
     // Takes off the first tile (y << 8 | x) and its key; the list must not be empty.
     [[gnu::always_inline]] uint32_t PopTile(uint32_t& key)
     {
         --m_count;
         if (m_heapCount > 0 && (m_heap[0] >> 16) < m_current)
             return PopHeap(key);
-        if (m_top == 0)
-            NextKey();
+        if (m_top == 0) {
+            const uint32_t lone = NextKey();
+            if (lone != kNoTile) {
+                key = m_current;
+                return lone;
+            }
+        }
         const int i = __builtin_ctz(m_top);
         const int j = i * 64 + __builtin_ctzll(m_mid[i]);
         const uint64_t bits = m_bits[j];
@@ -145,7 +160,7 @@ public:
         key = m_current;
         return static_cast<uint32_t>(j * 64 + __builtin_ctzll(bits));
     }
-    void Pop(int& x, int& y, uint32_t& key)
+    [[gnu::always_inline]] void Pop(int& x, int& y, uint32_t& key)
     {
         const uint32_t tile = PopTile(key);
         x = static_cast<int>(tile & 0xFF);
@@ -169,13 +184,26 @@ private:
         m_top |= 1u << i;
     }
     // Moves the tiles of the next key (the next bucket holding tiles, or the heap's first key past
-    // the buckets) into the empty set.
-    [[gnu::noinline]] void NextKey()
+    // the buckets) into the empty set. A bucket of one tile is taken off at once instead: that
+    // tile (kNoTile otherwise), the first of its key whatever comes later.
+    static constexpr uint32_t kNoTile = UINT32_MAX;
+    [[gnu::noinline]] uint32_t NextKey()
     {
         if (m_bucketCount > 0) {
-            do
-                ++m_current;
-            while (m_heads[m_current] == 0);
+            // The next bucket holding tiles: the first bit of m_filled past the current key.
+            uint32_t w = (m_current + 1) >> 6;
+            uint64_t bits = m_filled[w] & (~uint64_t(0) << ((m_current + 1) & 63));
+            while (bits == 0)
+                bits = m_filled[++w];
+            m_current = w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits));
+            m_filled[w] &= ~(uint64_t(1) << (m_current & 63));
+            if (const int32_t e = m_heads[m_current]; m_entries[e].next == 0) {
+                m_entries[e].next = m_free;
+                m_free = e;
+                --m_bucketCount;
+                m_heads[m_current] = 0;
+                return m_entries[e].tile;
+            }
             for (int32_t e = m_heads[m_current]; e != 0;) {
                 const int32_t next = m_entries[e].next;
                 AddToSet(m_entries[e].tile);
@@ -185,15 +213,16 @@ private:
                 e = next;
             }
             m_heads[m_current] = 0;
-            return;
+            return kNoTile;
         }
         if (m_heapCount == 0)
-            return;
+            return kNoTile;
         m_current = static_cast<uint32_t>(m_heap[0] >> 16);
         while (m_heapCount > 0 && (m_heap[0] >> 16) == m_current) {
             std::pop_heap(m_heap, m_heap + m_heapCount, std::greater<uint64_t>());
             AddToSet(static_cast<uint32_t>(m_heap[--m_heapCount] & 0xFFFF));
         }
+        return kNoTile;
     }
     [[gnu::noinline]] void PushHeap(uint64_t entry)
     {
@@ -216,6 +245,8 @@ private:
     // Bucket entries; entry 0 is the end mark, so that the heads start out empty.
     SEntry m_entries[kTileHeapCapacity + 1];
     int32_t m_heads[kBuckets] = {};
+    // Bit k set while bucket k holds a tile.
+    uint64_t m_filled[kBuckets / 64] = {};
     int m_bucketCount = 0;
     int m_count = 0; // every tile on the list: heap, buckets and set
     // The tiles of the current key: bit t of m_bits for tile t, bit j of m_mid[j / 64] when word j
@@ -235,7 +266,8 @@ CTileQueue& TileQueue();
 // Labels the boxes of A, B (may be none) and C (may be none) as one search window (see above).
 // Returns C's region key, or -1 when C is none.
 int PrepareSearchWindow(const CPathRegion* a, const CPathRegion* b, const CPathRegion* c);
-// Blocks the tiles of the prepared window inside the box of the regions (count of them) whose ids
-// on the layer and plane belong to none of them, each region matched within its own sector: a
-// search of the window then enters only the regions' tiles.
-void ConfineSearchWindow(const CPathRegion* const* regions, int count, int layer, int plane);
+// Makes the window over the box of the regions (count of them): their tiles (by their ids on the
+// layer and plane, each region matched within its own sector) unvisited, every other tile of the
+// box blocked, and the ring around it blocked as PrepareWindow makes it. A search of the window
+// enters only the regions' tiles.
+void PrepareConfinedWindow(const CPathRegion* const* regions, int count, int layer, int plane);

@@ -251,19 +251,25 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
         // Away from the window's border every neighbour lies in the window.
         const bool inner =
             kRinged || (px > window.left && py > window.top && px < window.right - 1 && py < window.bottom - 1);
+        // The neighbours' labels, words and bounds by their offsets from this tile's.
+        uint16_t* const atLabel = labels + p;
+        const uint32_t* const atWord = words + p;
+        const uint32_t* const atColumn = bound.column + px;
+        const uint32_t* const atRow = bound.row + py;
         auto visit = [&]<int D>() {
             constexpr int dx = kDirX[D], dy = kDirY[D];
+            constexpr int offset = dy * kPlaneSize + dx;
             const int nx = px + dx, ny = py + dy;
             if (!inner && (nx < window.left || ny < window.top || nx >= window.right || ny >= window.bottom))
                 return true;
-            const int n = p + dy * kPlaneSize + dx;
-            const uint16_t label = labels[n];
+            const int n = p + offset;
+            const uint16_t label = atLabel[offset];
             // Every tile that may be entered costs at least leastStep: a neighbour already
             // reached for no more than that above this tile's cost is reached no dearer from here,
             // and a blocked one not at all. Both are passed over before the rest is looked at.
             if (label <= cost + leastStep || label == kLabelBlocked)
                 return true;
-            const uint32_t word = words[n];
+            const uint32_t word = atWord[offset];
             uint32_t next = cost + kStepCost[TileWord::Class(word, kLayer)];
             if constexpr (kOccupied) {
                 const uint32_t occupant = occupancyCosts[TileWord::Occupant(word, kLayer)];
@@ -274,10 +280,12 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
                 }
                 // Ways dearer than the limit are not wanted (costs at or above the blocked label
                 // could not be told apart from the marks anyway).
-                if (next + bound(nx, ny) > limit)
+                if (next + std::max(atColumn[dx], atRow[dy]) > limit)
                     return true;
             }
-            if (label == kLabelBlocked || (label != kLabelUnvisited && label <= next))
+            // A blocked neighbour was passed over above; with occupancy costs `next` stays below
+            // the marks, so that an unvisited label lies above it.
+            if (kOccupied ? label <= next : label != kLabelUnvisited && label <= next)
                 return true;
             if constexpr (!kOccupied) {
                 const uint8_t id = ids[n];
@@ -287,8 +295,8 @@ uint16_t MeasureRegionLinkOnLayer(int ax, int ay, int bx, int by, int plane, uin
             }
             if (!IsMoveOpenBetween<D, kLayer>(here, word))
                 return true;
-            labels[n] = static_cast<uint16_t>(next);
-            return open.Push(nx, ny, next + bound(nx, ny));
+            atLabel[offset] = static_cast<uint16_t>(next);
+            return open.PushTile(static_cast<uint32_t>(n), next + std::max(atColumn[dx], atRow[dy]));
         };
         if (!VisitDirections(visit))
             return 0;
@@ -337,9 +345,8 @@ uint16_t MeasureOccupiedWay(const CPathRegion* from, int fromX, int fromY, const
         const uint32_t way = MeasureOccupiedWay(from, fromX, fromY, to, toX, toY, occupancyCosts, false, limit - end);
         return way == 0 ? 0 : static_cast<uint16_t>(way + end);
     }
-    PrepareSearchWindow(to, from, nullptr);
     const CPathRegion* const regions[2] = {to, from};
-    ConfineSearchWindow(regions, 2, layer, plane);
+    PrepareConfinedWindow(regions, 2, layer, plane);
     return MeasureRegionLinkOf<true>(toX, toY, fromX, fromY, layer, plane, to->id, from->id, occupancyCosts, limit);
 }
 

@@ -83,13 +83,18 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
         const uint32_t word = words[p];
         const bool inner =
             ringed || (px > window.left && py > window.top && px < window.right - 1 && py < window.bottom - 1);
+        // The neighbours' labels, ids and words by their offsets from this tile's.
+        uint16_t* const atLabel = labels + p;
+        const uint8_t* const atId = ids + p;
+        const uint32_t* const atWord = words + p;
         auto visit = [&]<int D>() {
             constexpr int dx = kDirX[D], dy = kDirY[D];
+            constexpr int offset = dy * kPlaneSize + dx;
             const int nx = px + dx, ny = py + dy;
             if (!inner && (nx < window.left || ny < window.top || nx >= window.right || ny >= window.bottom))
                 return true;
-            const int n = p + dy * kPlaneSize + dx;
-            const uint16_t label = labels[n];
+            const int n = p + offset;
+            const uint16_t label = atLabel[offset];
             // No step costs less than nothing: a tile labelled no higher than this one is passed
             // over before the rest is looked at.
             if (label <= cost || label == kLabelBlocked)
@@ -98,10 +103,10 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
             if (s < 0)
                 return true;
             // From `from` into any region of the search; from another region only within it.
-            const uint8_t there = member[s][ids[n]];
+            const uint8_t there = member[s][atId[offset]];
             if (there == 0 || (here != 1 && there != here))
                 return true;
-            const uint32_t next = words[n];
+            const uint32_t next = atWord[offset];
             if (!IsMoveOpenBetween<D, kLayer>(word, next))
                 return true;
             uint32_t step = kStepCost[TileWord::Class(next, kLayer)];
@@ -112,11 +117,13 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
                     return true;
                 step += occupant;
             }
+            // `highest` stays below the marks, so that an unvisited label lies above any total
+            // within it.
             const uint32_t total = cost + step;
-            if (total > highest || (label != kLabelUnvisited && label <= total))
+            if (total > highest || label <= total)
                 return true;
-            labels[n] = static_cast<uint16_t>(total);
-            return queue.Push(nx, ny, total);
+            atLabel[offset] = static_cast<uint16_t>(total);
+            return queue.PushTile(static_cast<uint32_t>(n), total);
         };
         if (!VisitDirections(visit))
             break;

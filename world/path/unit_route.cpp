@@ -318,8 +318,7 @@ int PrepareRouteWindow(ERouteWindow kind, const CPathRegionArray& path, int n, i
         return PrepareSearchWindow(path[0], n >= 1 ? path[1] : nullptr, n >= 2 ? path[2] : nullptr);
     SRouteWindow window;
     CollectRouteWindow(path, n, occupancyCosts, window);
-    PrepareWindow(window.box);
-    ConfineSearchWindow(window.regions, window.count, layer, plane);
+    PrepareConfinedWindow(window.regions, window.count, layer, plane);
     return n >= 2 ? path[2]->Key() : -1;
 }
 
@@ -602,25 +601,29 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
         // Away from the window's border every neighbour lies in the window.
         const bool inner =
             kRinged || (qx > window.left && qy > window.top && qx < window.right - 1 && qy < window.bottom - 1);
+        // The neighbours' labels and words by their offsets from this tile's.
+        uint16_t* const atLabel = labels + q;
+        const uint32_t* const atWord = words + q;
         // Looks at the neighbour in direction D; false when the open list is full.
         auto visit = [&]<int D>() {
             constexpr int dx = kDirX[D], dy = kDirY[D];
+            constexpr int offset = dy * kPlaneSize + dx;
             const int nx = qx + dx, ny = qy + dy;
             if (!inner && (nx < window.left || ny < window.top || nx >= window.right || ny >= window.bottom))
                 return true;
-            const int n = q + dy * kPlaneSize + dx;
             // Every step costs something, so no way through here improves a tile labelled no
             // higher than this one (the waypoint among them).
-            const uint32_t label = labels[n];
+            const uint32_t label = atLabel[offset];
             if (label <= cost || label == kLabelBlocked || label == kLabelRefused)
                 return true;
-            const uint32_t word = words[n];
+            const int n = q + offset;
+            const uint32_t word = atWord[offset];
             const uint32_t field = TileWord::Occupant(word, kLayer);
             if (!IsMoveOpenBetween<D, kLayer>(here, word) && field != kFieldPassage)
                 return true;
             const uint32_t step = n == start ? startStep : enterCost[TileWord::Class(word, kLayer) | field << 4];
             if (step == 0) {
-                labels[n] = kLabelRefused;
+                atLabel[offset] = kLabelRefused;
                 return true;
             }
             // Costs at or above the blocked label cannot be told apart from the marks (an
@@ -628,7 +631,7 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
             const uint32_t next = cost + step;
             if (next >= kLabelBlocked || label <= next)
                 return true;
-            labels[n] = static_cast<uint16_t>(next);
+            atLabel[offset] = static_cast<uint16_t>(next);
             return open.PushTile(static_cast<uint32_t>(n), next + bound(nx, ny));
         };
         if (!VisitDirections(visit)) {

@@ -16,8 +16,8 @@ uint32_t Draw(uint32_t& seed)
 }
 
 // The tile searches' use of the open list, at random: pushes of tiles at keys from a little below
-// the last key taken off to far above it (some past the buckets), pops in between, and a clear
-// halfway through some runs. Every tile comes off in the order of key, row, column, as a sorted
+// the last key taken off to far above it (some thousands above, as dear occupants give, and some
+// past the buckets), pops in between, and a clear halfway through some runs. Every tile comes off in the order of key, row, column, as a sorted
 // set of the same tiles gives it.
 TEST(TileQueueTest, TakesTilesOffByKeyThenRowThenColumn)
 {
@@ -41,6 +41,8 @@ TEST(TileQueueTest, TakesTilesOffByKeyThenRowThenColumn)
                     key = last > 5 ? last - 1 - Draw(seed) % 5 : last; // below the current key
                 else if (roll < 5)
                     key = (1u << 17) + Draw(seed) % 1000; // past the buckets
+                else if (roll < 8)
+                    key = last + 64 + Draw(seed) % 5000; // far above, with empty buckets between
                 else if (roll < 20)
                     key = last; // the current key
                 if (!expected.insert({key, tile}).second)
