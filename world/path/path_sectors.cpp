@@ -10,6 +10,7 @@
 #include "world/world_list.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace Path;
 
@@ -137,6 +138,131 @@ void FloodPathRegion(int x, int y, int layer, int plane, uint32_t classMask, uin
     box.bottom = std::max(box.bottom, y + 1);
 }
 
+namespace {
+// The most openings out of its sector, and the most tiles, a region may have for
+// PlaceRepresentative to move its tile: a region with more is open ground, where the ways through
+// it cross about its middle, and a route aims at the middle of its next regions.
+constexpr int kMostOpenings = 6;
+constexpr int kMostTiles = 192;
+constexpr int kSectorTiles = kSectorSize * kSectorSize;
+constexpr int kBorderTiles = 4 * kSectorSize - 4;
+
+// Moves the representative tile of a region that leaves its sector through a few openings to the
+// tile from which the ways to all of them cost least together (where the ways through the region
+// meet), when the ways from its tile nearest the middle cost half as much again. Links are priced
+// between representative tiles, so a winding region whose tile nearest the middle lies off its
+// ways would be priced as if every way through it went there and back.
+void PlaceRepresentative(CPathRegion* region, int layer, int plane, uint32_t mask)
+{
+    const int sx = region->SectorX(), sy = region->SectorY();
+    const int x0 = sx * kSectorSize, y0 = sy * kSectorSize;
+    auto inRegion = [&](int x, int y) {
+        return (x >> 4) == sx && (y >> 4) == sy && RegionId(x, y, layer, plane) == region->id;
+    };
+    int tiles = 0;
+    for (int y = region->top; y < region->bottom; ++y)
+        for (int x = region->left; x < region->right; ++x)
+            tiles += inRegion(x, y) ? 1 : 0;
+    if (tiles > kMostTiles)
+        return;
+    // A tile of the region on the sector's border opens where a move leaves the sector onto a
+    // tile of the class.
+    auto opens = [&](int x, int y) {
+        if (!inRegion(x, y))
+            return false;
+        for (int d = 0; d < 8; ++d) {
+            const int nx = x + kDirX[d], ny = y + kDirY[d];
+            if (IsPlaneTile(nx, ny) && ((nx >> 4) != sx || (ny >> 4) != sy) &&
+                InClassMask(TileClass(nx, ny, layer), mask) && IsMoveOpen(x, y, layer, d))
+                return true;
+        }
+        return false;
+    };
+    // The border tiles round the sector, in ring order; each run of opening tiles is one opening.
+    int ring[kBorderTiles];
+    int n = 0;
+    for (int x = 0; x < kSectorSize; ++x)
+        ring[n++] = x;
+    for (int y = 1; y < kSectorSize; ++y)
+        ring[n++] = y * kSectorSize + kSectorSize - 1;
+    for (int x = kSectorSize - 2; x >= 0; --x)
+        ring[n++] = (kSectorSize - 1) * kSectorSize + x;
+    for (int y = kSectorSize - 2; y >= 1; --y)
+        ring[n++] = y * kSectorSize;
+    bool open[kBorderTiles];
+    int first = -1; // a border tile that does not open: the runs are counted from it on
+    for (int k = 0; k < n; ++k) {
+        open[k] = opens(x0 + (ring[k] & 15), y0 + (ring[k] >> 4));
+        if (!open[k] && first < 0)
+            first = k;
+    }
+    if (first < 0)
+        return;
+    int openingOf[kBorderTiles];
+    int openings = 0;
+    for (int step = 0, last = first; step < n; ++step) {
+        const int k = (first + step) % n;
+        openingOf[k] = !open[k] ? -1 : openingOf[last] >= 0 ? openingOf[last] : openings++;
+        last = k;
+    }
+    if (openings < 2 || openings > kMostOpenings)
+        return;
+    // The sum over the openings of the least cost from each to every tile of the region (a
+    // Dijkstra from each, over the region's tiles at their step costs).
+    uint32_t sum[kSectorTiles] = {};
+    for (int o = 0; o < openings; ++o) {
+        uint16_t cost[kSectorTiles];
+        std::fill_n(cost, kSectorTiles, uint16_t{0xFFFF});
+        // A tile is put on at most once a move into it, and each border tile once at the start.
+        uint32_t heap[8 * kSectorTiles + kBorderTiles];
+        int count = 0;
+        auto push = [&](int t, uint32_t c) {
+            cost[t] = static_cast<uint16_t>(c);
+            heap[count++] = c << 8 | static_cast<uint32_t>(t);
+            std::push_heap(heap, heap + count, std::greater<>());
+        };
+        for (int k = 0; k < n; ++k)
+            if (openingOf[k] == o)
+                push(ring[k], 0);
+        while (count > 0) {
+            std::pop_heap(heap, heap + count, std::greater<>());
+            const uint32_t top = heap[--count];
+            const int t = static_cast<int>(top & 0xFF);
+            const uint32_t c = top >> 8;
+            if (c != cost[t])
+                continue;
+            const int x = x0 + (t & 15), y = y0 + (t >> 4);
+            for (int d = 0; d < 8; ++d) {
+                const int nx = x + kDirX[d], ny = y + kDirY[d];
+                if (!inRegion(nx, ny) || !IsMoveOpen(x, y, layer, d))
+                    continue;
+                const int next = (ny - y0) * kSectorSize + nx - x0;
+                const uint32_t nc = c + kStepCost[TileClass(nx, ny, layer)];
+                if (nc < cost[next])
+                    push(next, nc);
+            }
+        }
+        for (int t = 0; t < kSectorTiles; ++t)
+            sum[t] = cost[t] == 0xFFFF || sum[t] == UINT32_MAX ? UINT32_MAX : sum[t] + cost[t];
+    }
+    // The least sum, then the nearest to the middle, then the first row by row.
+    int best = -1;
+    for (int t = 0; t < kSectorTiles; ++t) {
+        const int x = x0 + (t & 15), y = y0 + (t >> 4);
+        if (sum[t] == UINT32_MAX || !inRegion(x, y))
+            continue;
+        if (best < 0 || sum[t] < sum[best] ||
+            (sum[t] == sum[best] && MiddleDistance(x, y) < MiddleDistance(x0 + (best & 15), y0 + (best >> 4))))
+            best = t;
+    }
+    const int middle = (region->y - y0) * kSectorSize + region->x - x0;
+    if (best >= 0 && (sum[middle] == UINT32_MAX || uint64_t(sum[middle]) * 2 > uint64_t(sum[best]) * 3)) {
+        region->x = x0 + (best & 15);
+        region->y = y0 + (best >> 4);
+    }
+}
+} // namespace
+
 int RebuildPathSector(int sx, int sy, int layer)
 {
     if (!IsSector(sx, sy, layer))
@@ -181,6 +307,7 @@ int RebuildPathSector(int sx, int sy, int layer)
                 region->top = box.top;
                 region->right = box.right;
                 region->bottom = box.bottom;
+                PlaceRepresentative(region, layer, plane, mask);
                 list.Add(region);
                 region->Release();
                 ++nextId;
