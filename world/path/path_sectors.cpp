@@ -10,7 +10,6 @@
 #include "world/world_list.h"
 
 #include <algorithm>
-#include <functional>
 
 using namespace Path;
 
@@ -148,32 +147,49 @@ constexpr int kSectorTiles = kSectorSize * kSectorSize;
 constexpr int kBorderTiles = 4 * kSectorSize - 4;
 
 // Moves the representative tile of a region that leaves its sector through a few openings to the
-// tile from which the ways to all of them cost least together (where the ways through the region
-// meet), when the ways from its tile nearest the middle cost half as much again. Links are priced
+// tile from which the ways to all of them take the fewest moves together (where the ways through
+// the region meet), when the ways from its tile nearest the middle take half as many again. Links are priced
 // between representative tiles, so a winding region whose tile nearest the middle lies off its
 // ways would be priced as if every way through it went there and back.
 void PlaceRepresentative(CPathRegion* region, int layer, int plane, uint32_t mask)
 {
     const int sx = region->SectorX(), sy = region->SectorY();
     const int x0 = sx * kSectorSize, y0 = sy * kSectorSize;
-    auto inRegion = [&](int x, int y) {
-        return (x >> 4) == sx && (y >> 4) == sy && RegionId(x, y, layer, plane) == region->id;
-    };
+    const uint32_t* words = Planes().tileWord;
+    const uint8_t* ids = Planes().regions[2 * layer + plane];
+    // The region's tiles of the sector (t = 16 * row + column), and for each the directions of
+    // the open moves onto others of them.
+    bool mine[kSectorTiles];
     int tiles = 0;
-    for (int y = region->top; y < region->bottom; ++y)
-        for (int x = region->left; x < region->right; ++x)
-            tiles += inRegion(x, y) ? 1 : 0;
+    for (int t = 0; t < kSectorTiles; ++t) {
+        mine[t] = ids[TileIndex(x0 + (t & 15), y0 + (t >> 4))] == region->id;
+        tiles += mine[t] ? 1 : 0;
+    }
     if (tiles > kMostTiles)
         return;
+    uint8_t moves[kSectorTiles] = {};
+    for (int t = 0; t < kSectorTiles; ++t) {
+        if (!mine[t])
+            continue;
+        const int x = t & 15, y = t >> 4;
+        for (int d = 0; d < 8; ++d) {
+            const int nx = x + kDirX[d], ny = y + kDirY[d];
+            if (nx >= 0 && ny >= 0 && nx < kSectorSize && ny < kSectorSize && mine[ny * kSectorSize + nx] &&
+                IsMoveOpenBetween(d, layer, words[TileIndex(x0 + x, y0 + y)], words[TileIndex(x0 + nx, y0 + ny)]))
+                moves[t] |= static_cast<uint8_t>(1u << d);
+        }
+    }
     // A tile of the region on the sector's border opens where a move leaves the sector onto a
     // tile of the class.
-    auto opens = [&](int x, int y) {
-        if (!inRegion(x, y))
+    auto opens = [&](int t) {
+        if (!mine[t])
             return false;
+        const int x = x0 + (t & 15), y = y0 + (t >> 4);
         for (int d = 0; d < 8; ++d) {
             const int nx = x + kDirX[d], ny = y + kDirY[d];
             if (IsPlaneTile(nx, ny) && ((nx >> 4) != sx || (ny >> 4) != sy) &&
-                InClassMask(TileClass(nx, ny, layer), mask) && IsMoveOpen(x, y, layer, d))
+                InClassMask(TileWord::Class(words[TileIndex(nx, ny)], layer), mask) &&
+                IsMoveOpenBetween(d, layer, words[TileIndex(x, y)], words[TileIndex(nx, ny)]))
                 return true;
         }
         return false;
@@ -192,7 +208,7 @@ void PlaceRepresentative(CPathRegion* region, int layer, int plane, uint32_t mas
     bool open[kBorderTiles];
     int first = -1; // a border tile that does not open: the runs are counted from it on
     for (int k = 0; k < n; ++k) {
-        open[k] = opens(x0 + (ring[k] & 15), y0 + (ring[k] >> 4));
+        open[k] = opens(ring[k]);
         if (!open[k] && first < 0)
             first = k;
     }
@@ -207,52 +223,41 @@ void PlaceRepresentative(CPathRegion* region, int layer, int plane, uint32_t mas
     }
     if (openings < 2 || openings > kMostOpenings)
         return;
-    // The sum over the openings of the least cost from each to every tile of the region (a
-    // Dijkstra from each, over the region's tiles at their step costs).
+    // The sum over the openings of the moves from each to every tile of the region (a breadth-first
+    // walk from each over the region's tiles).
     uint32_t sum[kSectorTiles] = {};
     for (int o = 0; o < openings; ++o) {
-        uint16_t cost[kSectorTiles];
-        std::fill_n(cost, kSectorTiles, uint16_t{0xFFFF});
-        // A tile is put on at most once a move into it, and each border tile once at the start.
-        uint32_t heap[8 * kSectorTiles + kBorderTiles];
-        int count = 0;
-        auto push = [&](int t, uint32_t c) {
-            cost[t] = static_cast<uint16_t>(c);
-            heap[count++] = c << 8 | static_cast<uint32_t>(t);
-            std::push_heap(heap, heap + count, std::greater<>());
-        };
+        uint8_t moved[kSectorTiles];
+        std::fill_n(moved, kSectorTiles, uint8_t{0xFF});
+        uint8_t queue[kSectorTiles];
+        int head = 0, tail = 0;
         for (int k = 0; k < n; ++k)
-            if (openingOf[k] == o)
-                push(ring[k], 0);
-        while (count > 0) {
-            std::pop_heap(heap, heap + count, std::greater<>());
-            const uint32_t top = heap[--count];
-            const int t = static_cast<int>(top & 0xFF);
-            const uint32_t c = top >> 8;
-            if (c != cost[t])
-                continue;
-            const int x = x0 + (t & 15), y = y0 + (t >> 4);
-            for (int d = 0; d < 8; ++d) {
-                const int nx = x + kDirX[d], ny = y + kDirY[d];
-                if (!inRegion(nx, ny) || !IsMoveOpen(x, y, layer, d))
-                    continue;
-                const int next = (ny - y0) * kSectorSize + nx - x0;
-                const uint32_t nc = c + kStepCost[TileClass(nx, ny, layer)];
-                if (nc < cost[next])
-                    push(next, nc);
+            if (openingOf[k] == o) {
+                moved[ring[k]] = 0;
+                queue[tail++] = static_cast<uint8_t>(ring[k]);
+            }
+        while (head < tail) {
+            const int t = queue[head++];
+            for (uint32_t dirs = moves[t]; dirs != 0; dirs &= dirs - 1) {
+                const int d = __builtin_ctz(dirs);
+                const int next = t + kDirY[d] * kSectorSize + kDirX[d];
+                if (moved[next] == 0xFF) {
+                    moved[next] = static_cast<uint8_t>(moved[t] + 1);
+                    queue[tail++] = static_cast<uint8_t>(next);
+                }
             }
         }
         for (int t = 0; t < kSectorTiles; ++t)
-            sum[t] = cost[t] == 0xFFFF || sum[t] == UINT32_MAX ? UINT32_MAX : sum[t] + cost[t];
+            sum[t] = moved[t] == 0xFF || sum[t] == UINT32_MAX ? UINT32_MAX : sum[t] + moved[t];
     }
     // The least sum, then the nearest to the middle, then the first row by row.
     int best = -1;
     for (int t = 0; t < kSectorTiles; ++t) {
-        const int x = x0 + (t & 15), y = y0 + (t >> 4);
-        if (sum[t] == UINT32_MAX || !inRegion(x, y))
+        if (!mine[t] || sum[t] == UINT32_MAX)
             continue;
         if (best < 0 || sum[t] < sum[best] ||
-            (sum[t] == sum[best] && MiddleDistance(x, y) < MiddleDistance(x0 + (best & 15), y0 + (best >> 4))))
+            (sum[t] == sum[best] &&
+             MiddleDistance(x0 + (t & 15), y0 + (t >> 4)) < MiddleDistance(x0 + (best & 15), y0 + (best >> 4))))
             best = t;
     }
     const int middle = (region->y - y0) * kSectorSize + region->x - x0;
