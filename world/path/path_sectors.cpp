@@ -148,9 +148,9 @@ constexpr int kBorderTiles = 4 * kSectorSize - 4;
 
 // Moves the representative tile of a region that leaves its sector through a few openings to the
 // tile from which the ways to all of them take the fewest moves together (where the ways through
-// the region meet), when the ways from its tile nearest the middle take half as many again. Links are priced
-// between representative tiles, so a winding region whose tile nearest the middle lies off its
-// ways would be priced as if every way through it went there and back.
+// the region meet), when the ways from its tile nearest the middle take half as many again.
+// Links are priced between representative tiles, so a winding region whose tile nearest the
+// middle lies off its ways would be priced as if every way through it went there and back.
 void PlaceRepresentative(CPathRegion* region, int layer, int plane, uint32_t mask)
 {
     const int sx = region->SectorX(), sy = region->SectorY();
