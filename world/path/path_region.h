@@ -97,7 +97,9 @@ public:
 
     // The fields a region search reads come first, with the link lists, so that a region takes
     // as few cache lines as it can in a search; the box and the flow hops come last.
-    // Representative tile: the region's tile nearest to the middle of its sector.
+    // Representative tile: the region's tile nearest to the middle of its sector, or, for a small
+    // region with few ways out of its sector that meet away from the middle, the tile where they
+    // meet (see RebuildPathSector).
     int x = 0;
     int y = 0;
     uint8_t id = 0; // 1-based index in the sector's list

@@ -137,6 +137,137 @@ void FloodPathRegion(int x, int y, int layer, int plane, uint32_t classMask, uin
     box.bottom = std::max(box.bottom, y + 1);
 }
 
+namespace {
+// The most openings out of its sector, and the most tiles, a region may have for
+// PlaceRepresentative to move its tile: a region with more is open ground, where the ways through
+// it cross about its middle, and a route aims at the middle of its next regions.
+constexpr int kMostOpenings = 6;
+constexpr int kMostTiles = 192;
+constexpr int kSectorTiles = kSectorSize * kSectorSize;
+constexpr int kBorderTiles = 4 * kSectorSize - 4;
+
+// Moves the representative tile of a region that leaves its sector through a few openings to the
+// tile from which the ways to all of them take the fewest moves together (where the ways through
+// the region meet), when the ways from its tile nearest the middle take half as many again.
+// Links are priced between representative tiles, so a winding region whose tile nearest the
+// middle lies off its ways would be priced as if every way through it went there and back.
+void PlaceRepresentative(CPathRegion* region, int layer, int plane, uint32_t mask)
+{
+    const int sx = region->SectorX(), sy = region->SectorY();
+    const int x0 = sx * kSectorSize, y0 = sy * kSectorSize;
+    const uint32_t* words = Planes().tileWord;
+    const uint8_t* ids = Planes().regions[2 * layer + plane];
+    // The region's tiles of the sector (t = 16 * row + column), and for each the directions of
+    // the open moves onto others of them.
+    bool mine[kSectorTiles];
+    int tiles = 0;
+    for (int t = 0; t < kSectorTiles; ++t) {
+        mine[t] = ids[TileIndex(x0 + (t & 15), y0 + (t >> 4))] == region->id;
+        tiles += mine[t] ? 1 : 0;
+    }
+    if (tiles > kMostTiles)
+        return;
+    uint8_t moves[kSectorTiles] = {};
+    for (int t = 0; t < kSectorTiles; ++t) {
+        if (!mine[t])
+            continue;
+        const int x = t & 15, y = t >> 4;
+        for (int d = 0; d < 8; ++d) {
+            const int nx = x + kDirX[d], ny = y + kDirY[d];
+            if (nx >= 0 && ny >= 0 && nx < kSectorSize && ny < kSectorSize && mine[ny * kSectorSize + nx] &&
+                IsMoveOpenBetween(d, layer, words[TileIndex(x0 + x, y0 + y)], words[TileIndex(x0 + nx, y0 + ny)]))
+                moves[t] |= static_cast<uint8_t>(1u << d);
+        }
+    }
+    // A tile of the region on the sector's border opens where a move leaves the sector onto a
+    // tile of the class.
+    auto opens = [&](int t) {
+        if (!mine[t])
+            return false;
+        const int x = x0 + (t & 15), y = y0 + (t >> 4);
+        for (int d = 0; d < 8; ++d) {
+            const int nx = x + kDirX[d], ny = y + kDirY[d];
+            if (IsPlaneTile(nx, ny) && ((nx >> 4) != sx || (ny >> 4) != sy) &&
+                InClassMask(TileWord::Class(words[TileIndex(nx, ny)], layer), mask) &&
+                IsMoveOpenBetween(d, layer, words[TileIndex(x, y)], words[TileIndex(nx, ny)]))
+                return true;
+        }
+        return false;
+    };
+    // The border tiles round the sector, in ring order; each run of opening tiles is one opening.
+    int ring[kBorderTiles];
+    int n = 0;
+    for (int x = 0; x < kSectorSize; ++x)
+        ring[n++] = x;
+    for (int y = 1; y < kSectorSize; ++y)
+        ring[n++] = y * kSectorSize + kSectorSize - 1;
+    for (int x = kSectorSize - 2; x >= 0; --x)
+        ring[n++] = (kSectorSize - 1) * kSectorSize + x;
+    for (int y = kSectorSize - 2; y >= 1; --y)
+        ring[n++] = y * kSectorSize;
+    bool open[kBorderTiles];
+    int first = -1; // a border tile that does not open: the runs are counted from it on
+    for (int k = 0; k < n; ++k) {
+        open[k] = opens(ring[k]);
+        if (!open[k] && first < 0)
+            first = k;
+    }
+    if (first < 0)
+        return;
+    int openingOf[kBorderTiles];
+    int openings = 0;
+    for (int step = 0, last = first; step < n; ++step) {
+        const int k = (first + step) % n;
+        openingOf[k] = !open[k] ? -1 : openingOf[last] >= 0 ? openingOf[last] : openings++;
+        last = k;
+    }
+    if (openings < 2 || openings > kMostOpenings)
+        return;
+    // The sum over the openings of the moves from each to every tile of the region (a breadth-first
+    // walk from each over the region's tiles).
+    uint32_t sum[kSectorTiles] = {};
+    for (int o = 0; o < openings; ++o) {
+        uint8_t moved[kSectorTiles];
+        std::fill_n(moved, kSectorTiles, uint8_t{0xFF});
+        uint8_t queue[kSectorTiles];
+        int head = 0, tail = 0;
+        for (int k = 0; k < n; ++k)
+            if (openingOf[k] == o) {
+                moved[ring[k]] = 0;
+                queue[tail++] = static_cast<uint8_t>(ring[k]);
+            }
+        while (head < tail) {
+            const int t = queue[head++];
+            for (uint32_t dirs = moves[t]; dirs != 0; dirs &= dirs - 1) {
+                const int d = __builtin_ctz(dirs);
+                const int next = t + kDirY[d] * kSectorSize + kDirX[d];
+                if (moved[next] == 0xFF) {
+                    moved[next] = static_cast<uint8_t>(moved[t] + 1);
+                    queue[tail++] = static_cast<uint8_t>(next);
+                }
+            }
+        }
+        for (int t = 0; t < kSectorTiles; ++t)
+            sum[t] = moved[t] == 0xFF || sum[t] == UINT32_MAX ? UINT32_MAX : sum[t] + moved[t];
+    }
+    // The least sum, then the nearest to the middle, then the first row by row.
+    int best = -1;
+    for (int t = 0; t < kSectorTiles; ++t) {
+        if (!mine[t] || sum[t] == UINT32_MAX)
+            continue;
+        if (best < 0 || sum[t] < sum[best] ||
+            (sum[t] == sum[best] &&
+             MiddleDistance(x0 + (t & 15), y0 + (t >> 4)) < MiddleDistance(x0 + (best & 15), y0 + (best >> 4))))
+            best = t;
+    }
+    const int middle = (region->y - y0) * kSectorSize + region->x - x0;
+    if (best >= 0 && (sum[middle] == UINT32_MAX || uint64_t(sum[middle]) * 2 > uint64_t(sum[best]) * 3)) {
+        region->x = x0 + (best & 15);
+        region->y = y0 + (best >> 4);
+    }
+}
+} // namespace
+
 int RebuildPathSector(int sx, int sy, int layer)
 {
     if (!IsSector(sx, sy, layer))
@@ -181,6 +312,7 @@ int RebuildPathSector(int sx, int sy, int layer)
                 region->top = box.top;
                 region->right = box.right;
                 region->bottom = box.bottom;
+                PlaceRepresentative(region, layer, plane, mask);
                 list.Add(region);
                 region->Release();
                 ++nextId;

@@ -134,6 +134,34 @@ TEST_F(PathTest, PlansFromATileOfAWindingRegionLeaveItTheWayNearestTheTile)
     }
 }
 
+// A corridor straight across a sector, with a dead end from it that winds down and round to the
+// sector's middle: the ways through the region never go near its middle. The way round through
+// the band above costs a little more than the corridor. Priced between tiles at the middle, the
+// corridor would pay for the dead end there and back, and the plan would go round.
+TEST_F(PathTest, PlansGoThroughARegionWhoseMiddleLiesOffItsWays)
+{
+    Fill({0, 0, 64, 64}, 15);
+    Fill({0, 17, 48, 18}, 0);  // the corridor
+    Fill({17, 18, 18, 31}, 0); // the dead end: down,
+    Fill({17, 30, 25, 31}, 0); // along
+    Fill({24, 24, 25, 30}, 0); // and up to the middle
+    Fill({0, 12, 48, 16}, 0);  // the band above
+    Fill({2, 16, 3, 17}, 0);   // and its ways down to the corridor near both ends
+    Fill({45, 16, 46, 17}, 0);
+    Rebuild();
+    CPathRegion* s = At(2, 17);
+    CPathRegion* corridor = At(20, 17);
+    CPathRegion* g = At(45, 17);
+    ASSERT_EQ(corridor, At(24, 24)) << "the dead end is part of the corridor's region";
+    const SPlanEnds ends{2, 17, 45, 17};
+    ASSERT_GT(SearchRegions(s, g, kStandardOccupancyCosts, &ends), 0);
+    CPathRegionArray path;
+    uint32_t bits = 0;
+    TraceRegionPath(s, g, path, bits);
+    ASSERT_EQ(path.GetCount(), 3);
+    EXPECT_EQ(path[1], corridor);
+}
+
 TEST_F(WalledBand, TileInfoForTheOverlay)
 {
     Word(30, 8) = TileWord::WithOccupant(Word(30, 8), 1, 3);
