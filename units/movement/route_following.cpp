@@ -167,10 +167,12 @@ bool IsStepHeld(int x, int y, int d, int layer)
 // The search costs a diagonal step as much as a straight one, so the route's second tile is often
 // as near through another neighbour as through the first tile. When the first tile is held (a
 // crowd given one order: a neighbour's step into it, a unit that waits on it), the unit goes on
-// through a free neighbour of the same terrain and region instead of searching again or waiting:
-// a search made on the same view of the crowd would lead the same way, often backwards and into
-// another held tile, and the unit would turn round for it. Of the free ways it takes the one
-// with the least turn.
+// through a free neighbour of the same terrain instead of searching again or waiting: a search
+// made on the same view of the crowd would lead the same way, often backwards and into another
+// held tile, and the unit would turn round for it. Of the free ways it takes the one with the
+// least turn. The neighbour may lie in another region than the first tile (regions are cut at
+// every sector line): the unit passes it on its way to the route's second tile, and the moves
+// both ways are open.
 bool CUnit::StepRoundHeldTile(int tileX, int tileY, int layer)
 {
     uint64_t& steps = m_motion.routeSteps;
@@ -186,8 +188,6 @@ bool CUnit::StepRoundHeldTile(int tileX, int tileY, int layer)
     const int secondX = firstX + TileDirection(RouteSteps::Direction(steps, 1)).dx;
     const int secondY = firstY + TileDirection(RouteSteps::Direction(steps, 1)).dy;
     const int kind = TerrainKindOfLayer(Planes().tileWord[TileIndex(firstX, firstY)], layer);
-    const int plane = Path::PlaneOfClass(GetMovementClass());
-    const CPathRegion* region = PathRegionAt(firstX, firstY, layer, plane);
     int best = -1, bestNext = -1, bestTurn = 0;
     for (int c = 0; c < 8; ++c) {
         const int x = tileX + TileDirection(c).dx;
@@ -196,8 +196,7 @@ bool CUnit::StepRoundHeldTile(int tileX, int tileY, int layer)
         const int next = onSecond ? -1 : DirectionOfStep(secondX - x, secondY - y);
         if (c == d || (!onSecond && next < 0) || !IsPlaneTile(x, y) || IsStepHeld(tileX, tileY, c, layer) ||
             !Path::IsMoveOpen(tileX, tileY, layer, c) || (next >= 0 && !Path::IsMoveOpen(x, y, layer, next)) ||
-            TerrainKindOfLayer(Planes().tileWord[TileIndex(x, y)], layer) != kind ||
-            PathRegionAt(x, y, layer, plane) != region)
+            TerrainKindOfLayer(Planes().tileWord[TileIndex(x, y)], layer) != kind)
             continue;
         const int turn = TurnEighths(m_direction.heading, c);
         if (best < 0 || turn < bestTurn) {

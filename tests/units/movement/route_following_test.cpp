@@ -413,6 +413,7 @@ TEST_F(RouteFollowing, AHeldFirstTileIsSteppedRoundThroughAFreeNeighbourOfTheNex
         int32_t result; // the step taken, or the wait
         int second;     // the next queued step after it
         int count;      // steps queued after the decision
+        int x0 = 10;    // the unit's column
     };
     const SCase cases[] = {
         {"forward: south-east held, east leads to the same tile", {6, 1, 1, 1}, {{1, 1}}, {}, 1, 6, 4},
@@ -422,11 +423,14 @@ TEST_F(RouteFollowing, AHeldFirstTileIsSteppedRoundThroughAFreeNeighbourOfTheNex
         {"the next tile itself is a neighbour", {2, 5, 1}, {{0, 1}}, {}, 1, 1, 2},
         {"no free way round", {6, 1, 1}, {{1, 1}, {1, 0}}, {}, RouteResult::SearchesExhausted, 0, 0},
         {"the way round is rock", {6, 1, 1}, {{1, 1}}, {{1, 0}}, RouteResult::SearchesExhausted, 0, 0},
+        // North-east held, north is the way round: it lies west of a sector line, the held tile
+        // east of it.
+        {"the way round is across a sector line", {5, 0, 1, 1}, {{1, -1}}, {}, 0, 5, 4, 15},
     };
     int y0 = 6;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const int x0 = 10;
+        const int x0 = c.x0;
         y0 += 8;
         for (const auto& [dx, dy] : c.rock)
             Open({x0 + dx, y0 + dy, x0 + dx + 1, y0 + dy + 1}, TileWord::kClassBlocked);
