@@ -173,7 +173,11 @@ bool IsStepHeld(int x, int y, int d, int layer)
 // least turn. The neighbour may lie in another region than the first tile (regions are cut at
 // every sector line): the unit passes it on its way to the route's second tile, and the moves
 // both ways are open.
-bool CUnit::StepRoundHeldTile(int tileX, int tileY, int layer)
+// A standing unit whose first step needs a turn long enough for it to turn first
+// (kTurnFirstEighths) goes such a way too, held first tile or not, when the way needs less turn:
+// the search weighs a diagonal step as a straight one whatever the unit's heading, and while the
+// unit turns the tiles round it fill with the units of its crowd.
+bool CUnit::StepRoundHeldTile(int tileX, int tileY, int layer, bool standing)
 {
     uint64_t& steps = m_motion.routeSteps;
     const int count = RouteSteps::Count(steps);
@@ -183,7 +187,12 @@ bool CUnit::StepRoundHeldTile(int tileX, int tileY, int layer)
     const int d = RouteSteps::Direction(steps, 0);
     const int firstX = tileX + TileDirection(d).dx;
     const int firstY = tileY + TileDirection(d).dy;
-    if (!IsPlaneTile(firstX, firstY) || !IsStepHeld(tileX, tileY, d, layer))
+    const int firstTurn = TurnEighths(m_direction.heading, d);
+    const bool turnsFar = standing && !HasFlags(UnitFlag::Guided) && firstTurn >= kTurnFirstEighths;
+    if (!IsPlaneTile(firstX, firstY))
+        return false;
+    const bool held = IsStepHeld(tileX, tileY, d, layer);
+    if (!held && !turnsFar)
         return false;
     const int secondX = firstX + TileDirection(RouteSteps::Direction(steps, 1)).dx;
     const int secondY = firstY + TileDirection(RouteSteps::Direction(steps, 1)).dy;
@@ -205,7 +214,7 @@ bool CUnit::StepRoundHeldTile(int tileX, int tileY, int layer)
             bestTurn = turn;
         }
     }
-    if (best < 0)
+    if (best < 0 || (!held && bestTurn >= firstTurn))
         return false;
     // The two steps to the second tile become one or two; the rest of the queue stays.
     const uint64_t rest = (steps & kDirectionBits) >> 6;
@@ -521,7 +530,7 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
             if (RouteSteps::Count(m.routeSteps) == 0)
                 return WithoutRouteStep(tileX, tileY, layer);
         }
-        StepRoundHeldTile(tileX, tileY, layer);
+        StepRoundHeldTile(tileX, tileY, layer, afterStep == 0);
         const int d = RouteSteps::Direction(m.routeSteps, 0);
         const STileDirection& step = TileDirection(d);
         const int nx = tileX + step.dx;
