@@ -695,10 +695,11 @@ private:
     // unit on it: the holder has its own next tile and leaves before this unit arrives, and no
     // other unit follows it already.
     bool MayFollowInto(CUnit& holder, int d, int tileX, int tileY, int layer);
-    // The first queued step leads onto a held tile: the first two steps become a step onto a free
-    // neighbour from which the route's second tile is reached (or a step onto that tile itself);
-    // whether the queue changed.
-    bool StepRoundHeldTile(int tileX, int tileY, int layer);
+    // The first queued step leads onto a held tile, or needs a long turn of a standing unit: the
+    // first two steps become a step onto a free neighbour from which the route's second tile is
+    // reached (or a step onto that tile itself), for a long turn one that needs less; whether the
+    // queue changed.
+    bool StepRoundHeldTile(int tileX, int tileY, int layer, bool standing);
     // Whether a unit other than this one stands on the ground tile or has its next step committed
     // into it: the tile's mark 1 is that unit's then, and stays.
     bool IsTileClaimedByOther(int tileX, int tileY, int layer);

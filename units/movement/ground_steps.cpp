@@ -127,6 +127,18 @@ int TurnTowards(int heading, int target)
     return (heading + std::clamp(needed, -32, 32)) & 0xFF;
 }
 
+// The turn towards a route's first step d: a half turn goes round on the side of the route's
+// second step, so that the unit passes the headings of the steps after it (a way round a tile
+// held meanwhile is nearer its heading then); any other turn goes the short way.
+int TurnTowardsRoute(int heading, int d, uint64_t steps)
+{
+    const int target = TileDirection(d).heading;
+    if (uint8_t(target - heading) == 128 && RouteSteps::Count(steps) >= 2 && RouteSteps::Direction(steps, 0) == d &&
+        int8_t(uint8_t(TileDirection(RouteSteps::Direction(steps, 1)).heading - heading)) > 0)
+        return (heading + 32) & 0xFF;
+    return TurnTowards(heading, target);
+}
+
 // The point where a step in direction d from the tile of (x, y) ends: the entry point of the
 // neighbour tile.
 void BorderEnd(int x, int y, int d, int* endX, int* endY)
@@ -443,7 +455,7 @@ int CUnit::PlanGroundStep()
     m.stepCurveLength = 0;
     switch (plan.kind) {
     case EStep::Turn:
-        endHeading = TurnTowards(heading, TileDirection(plan.direction).heading);
+        endHeading = TurnTowardsRoute(heading, plan.direction, m.routeSteps);
         turn = int8_t(uint8_t(endHeading - heading));
         break;
     case EStep::Out:

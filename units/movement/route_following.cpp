@@ -167,11 +167,17 @@ bool IsStepHeld(int x, int y, int d, int layer)
 // The search costs a diagonal step as much as a straight one, so the route's second tile is often
 // as near through another neighbour as through the first tile. When the first tile is held (a
 // crowd given one order: a neighbour's step into it, a unit that waits on it), the unit goes on
-// through a free neighbour of the same terrain and region instead of searching again or waiting:
-// a search made on the same view of the crowd would lead the same way, often backwards and into
-// another held tile, and the unit would turn round for it. Of the free ways it takes the one
-// with the least turn.
-bool CUnit::StepRoundHeldTile(int tileX, int tileY, int layer)
+// through a free neighbour of the same terrain instead of searching again or waiting: a search
+// made on the same view of the crowd would lead the same way, often backwards and into another
+// held tile, and the unit would turn round for it. Of the free ways it takes the one with the
+// least turn. The neighbour may lie in another region than the first tile (regions are cut at
+// every sector line): the unit passes it on its way to the route's second tile, and the moves
+// both ways are open.
+// A standing unit whose first step needs a turn long enough for it to turn first
+// (kTurnFirstEighths) goes such a way too, held first tile or not, when the way needs less turn:
+// the search weighs a diagonal step as a straight one whatever the unit's heading, and while the
+// unit turns the tiles round it fill with the units of its crowd.
+bool CUnit::StepRoundHeldTile(int tileX, int tileY, int layer, bool standing)
 {
     uint64_t& steps = m_motion.routeSteps;
     const int count = RouteSteps::Count(steps);
@@ -181,13 +187,16 @@ bool CUnit::StepRoundHeldTile(int tileX, int tileY, int layer)
     const int d = RouteSteps::Direction(steps, 0);
     const int firstX = tileX + TileDirection(d).dx;
     const int firstY = tileY + TileDirection(d).dy;
-    if (!IsPlaneTile(firstX, firstY) || !IsStepHeld(tileX, tileY, d, layer))
+    const int firstTurn = TurnEighths(m_direction.heading, d);
+    const bool turnsFar = standing && !HasFlags(UnitFlag::Guided) && firstTurn >= kTurnFirstEighths;
+    if (!IsPlaneTile(firstX, firstY))
+        return false;
+    const bool held = IsStepHeld(tileX, tileY, d, layer);
+    if (!held && !turnsFar)
         return false;
     const int secondX = firstX + TileDirection(RouteSteps::Direction(steps, 1)).dx;
     const int secondY = firstY + TileDirection(RouteSteps::Direction(steps, 1)).dy;
     const int kind = TerrainKindOfLayer(Planes().tileWord[TileIndex(firstX, firstY)], layer);
-    const int plane = Path::PlaneOfClass(GetMovementClass());
-    const CPathRegion* region = PathRegionAt(firstX, firstY, layer, plane);
     int best = -1, bestNext = -1, bestTurn = 0;
     for (int c = 0; c < 8; ++c) {
         const int x = tileX + TileDirection(c).dx;
@@ -196,8 +205,7 @@ bool CUnit::StepRoundHeldTile(int tileX, int tileY, int layer)
         const int next = onSecond ? -1 : DirectionOfStep(secondX - x, secondY - y);
         if (c == d || (!onSecond && next < 0) || !IsPlaneTile(x, y) || IsStepHeld(tileX, tileY, c, layer) ||
             !Path::IsMoveOpen(tileX, tileY, layer, c) || (next >= 0 && !Path::IsMoveOpen(x, y, layer, next)) ||
-            TerrainKindOfLayer(Planes().tileWord[TileIndex(x, y)], layer) != kind ||
-            PathRegionAt(x, y, layer, plane) != region)
+            TerrainKindOfLayer(Planes().tileWord[TileIndex(x, y)], layer) != kind)
             continue;
         const int turn = TurnEighths(m_direction.heading, c);
         if (best < 0 || turn < bestTurn) {
@@ -206,7 +214,7 @@ bool CUnit::StepRoundHeldTile(int tileX, int tileY, int layer)
             bestTurn = turn;
         }
     }
-    if (best < 0)
+    if (best < 0 || (!held && bestTurn >= firstTurn))
         return false;
     // The two steps to the second tile become one or two; the rest of the queue stays.
     const uint64_t rest = (steps & kDirectionBits) >> 6;
@@ -522,7 +530,7 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
             if (RouteSteps::Count(m.routeSteps) == 0)
                 return WithoutRouteStep(tileX, tileY, layer);
         }
-        StepRoundHeldTile(tileX, tileY, layer);
+        StepRoundHeldTile(tileX, tileY, layer, afterStep == 0);
         const int d = RouteSteps::Direction(m.routeSteps, 0);
         const STileDirection& step = TileDirection(d);
         const int nx = tileX + step.dx;

@@ -1,6 +1,6 @@
 // Ground steps: units walking generated routes tick by tick, the step durations of the factor
-// tables, turns in eighths, arrival with a final heading, pauses and the cut of a long wait, and
-// the effects and track marks of moving units.
+// tables, turns in eighths, arrival with a final heading, pauses and the cut of a long wait, the
+// effects and track marks of moving units, and the side a half turn goes round on.
 #include "tests/units/route_fixture.h"
 
 #include "core/containers/tables.h"
@@ -467,6 +467,40 @@ TEST_F(GroundSteps, UnitsToldToStayTurnToTheirFinalHeading)
     EXPECT_EQ(flyer->Motion().targetMode & 0x0FFF, 0x200 | 0x40 | 0x800 | 1) << "band 1, the plain options";
     flyer->SetMoveTargetHere(0);
     EXPECT_EQ(flyer->Motion().targetMode & 0x0FFF, 0x200 | 0x100 | 0x8 | 0x4 | 0x800) << "band 0, every option";
+}
+
+// A standing unit facing north whose route leads south first (both diagonals held, so south it
+// is) turns round on the side of the route's second step; a route going straight on turns the
+// way it always did.
+TEST_F(GroundSteps, AHalfTurnGoesRoundOnTheSideOfTheRoutesSecondStep)
+{
+    struct SCase {
+        int second;
+        int turn; // the first eighth of the turn
+    };
+    const SCase cases[] = {{6, 32}, {7, -32}, {2, -32}};
+    int x0 = 4;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.second);
+        x0 += 8;
+        const int y0 = 10;
+        ResetMoveLimiters();
+        CUnit* unit = Place(x0, y0, 0);
+        Target(unit, x0, y0 + 10);
+        unit->FollowRoute(x0, y0, 0, 0); // the route's regions
+        ASSERT_GT(unit->RouteRegions().GetCount(), 0);
+        unit->ClearFlagBits(UnitFlag::StepCommitted);
+        for (int dx = -1; dx <= 1; ++dx)
+            SetMark(x0 + dx, y0 + 1, dx == 0 ? 0 : TileMark::Entering);
+        unit->Motion().routeSteps = uint64_t(4) << RouteSteps::CountShift | 2 | uint64_t(c.second) << 3 |
+                                    uint64_t(2) << 6 | uint64_t(2) << 9;
+        Walk(unit, 1);
+        EXPECT_EQ(unit->Motion().stepDHeading, c.turn);
+        EXPECT_EQ(Mark(x0, y0 + 1), TileMark::Free) << "it turns before it claims the tile";
+        unit->OnStage(0);
+        for (int dx = -1; dx <= 1; ++dx)
+            SetMark(x0 + dx, y0 + 1, 0);
+    }
 }
 
 } // namespace

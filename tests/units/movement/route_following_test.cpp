@@ -2,7 +2,8 @@
 // rules that keep or rebuild a route when the target moves, the route limiter, blocked tiles and
 // a target area full of standing units, units following the ones ahead, tiles held in passing (on
 // routes of the unit's own and traced for its group), the turn of a unit that waited long for a
-// tile, and a unit that turns towards its step before it claims the tile.
+// tile, a unit that turns towards its step before it claims the tile, and one that goes a way to
+// its route's second tile that needs less turn.
 #include "tests/units/route_fixture.h"
 
 #include "units/movement/directions.h"
@@ -413,6 +414,7 @@ TEST_F(RouteFollowing, AHeldFirstTileIsSteppedRoundThroughAFreeNeighbourOfTheNex
         int32_t result; // the step taken, or the wait
         int second;     // the next queued step after it
         int count;      // steps queued after the decision
+        int x0 = 10;    // the unit's column
     };
     const SCase cases[] = {
         {"forward: south-east held, east leads to the same tile", {6, 1, 1, 1}, {{1, 1}}, {}, 1, 6, 4},
@@ -422,11 +424,14 @@ TEST_F(RouteFollowing, AHeldFirstTileIsSteppedRoundThroughAFreeNeighbourOfTheNex
         {"the next tile itself is a neighbour", {2, 5, 1}, {{0, 1}}, {}, 1, 1, 2},
         {"no free way round", {6, 1, 1}, {{1, 1}, {1, 0}}, {}, RouteResult::SearchesExhausted, 0, 0},
         {"the way round is rock", {6, 1, 1}, {{1, 1}}, {{1, 0}}, RouteResult::SearchesExhausted, 0, 0},
+        // North-east held, north is the way round: it lies west of a sector line, the held tile
+        // east of it.
+        {"the way round is across a sector line", {5, 0, 1, 1}, {{1, -1}}, {}, 0, 5, 4, 15},
     };
     int y0 = 6;
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const int x0 = 10;
+        const int x0 = c.x0;
         y0 += 8;
         for (const auto& [dx, dy] : c.rock)
             Open({x0 + dx, y0 + dy, x0 + dx + 1, y0 + dy + 1}, TileWord::kClassBlocked);
@@ -660,5 +665,57 @@ TEST_F(RouteFollowing, AUnitFacingFarFromItsStepTurnsBeforeItClaimsTheTile)
         unit->OnStage(0);
         for (int x = 9; x <= 12; ++x)
             SetMark(x, 10, 0);
+    }
+}
+
+TEST_F(RouteFollowing, AStandingUnitFacingFarFromItsStepGoesTheWayToItsSecondTileWithLessTurn)
+{
+    // A unit facing north whose route (queued by hand after a real search, as above) leads south
+    // first: of the neighbours that reach the route's second tile it takes the free one with the
+    // least turn, and turns towards it before it claims it. Tiles are given from the unit's own.
+    struct SCase {
+        const char* what;
+        std::vector<int> queue;
+        std::vector<std::pair<int, int>> held;
+        bool guided;
+        int first, second; // the queue's first two steps after the decision
+        int32_t result;
+    };
+    const SCase cases[] = {
+        {"south, south: south-east, then south-west", {2, 2, 1, 1}, {}, false, 6, 7, -1},
+        {"south, south-east: south-east, then south", {2, 6, 1, 1}, {}, false, 6, 2, -1},
+        {"both diagonals held: south stays", {2, 2, 1, 1}, {{1, 1}, {-1, 1}}, false, 2, 2, -1},
+        {"guided: claims south at once", {2, 2, 1, 1}, {}, true, 2, 2, 2},
+    };
+    int y0 = 6;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int x0 = 10;
+        y0 += 8;
+        ResetMoveLimiters();
+        CUnit* unit = Place(x0, y0, 0);
+        Target(unit, 40, y0);
+        const int32_t found = unit->FollowRoute(x0, y0, 0, 0);
+        ASSERT_TRUE(found >= 0 && found < 8) << found;
+        unit->ClearFlagBits(UnitFlag::StepCommitted);
+        SetMark(x0 + TileDirection(found).dx, y0 + TileDirection(found).dy, 0);
+        uint64_t queue = uint64_t(c.queue.size()) << RouteSteps::CountShift | RouteSteps::Complete;
+        for (size_t i = 0; i < c.queue.size(); ++i)
+            queue |= uint64_t(c.queue[i]) << (3 * i);
+        unit->Motion().routeSteps = queue;
+        for (const auto& [dx, dy] : c.held)
+            SetMark(x0 + dx, y0 + dy, TileMark::Entering);
+        if (c.guided)
+            unit->SetFlagBits(UnitFlag::Guided);
+        EXPECT_EQ(unit->FollowRoute(x0, y0, 0, 0), c.result);
+        const uint64_t steps = unit->Motion().routeSteps;
+        EXPECT_EQ(RouteSteps::Direction(steps, 0), c.first);
+        EXPECT_EQ(RouteSteps::Direction(steps, 1), c.second);
+        EXPECT_EQ(RouteSteps::Count(steps), int(c.queue.size()));
+        EXPECT_EQ(unit->HasFlags(UnitFlag::StepCommitted), c.result == c.first);
+        unit->OnStage(0);
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                SetMark(x0 + dx, y0 + dy, 0);
     }
 }
