@@ -12,7 +12,7 @@ namespace TerrainHeight {
 // planes' last column or row read the last one: a world's margin keeps positions away from that
 // edge, and reading past the plane would leave it.
 template <class Value>
-int Bilinear(uint16_t x, uint16_t y, Value value)
+[[gnu::always_inline]] inline int Bilinear(uint16_t x, uint16_t y, Value value)
 {
     const int tx = x >> 8;
     const int ty = y >> 8;
