@@ -88,6 +88,10 @@ struct SPathSearchState {
         uint16_t generation = 0; // of the search that made it
         uint32_t build = 0;      // 0: none
         uint32_t lastUse = 0;    // of the plan clock
+        // Two bits of NeighbourBits for each region the goal links to, taken with graphVersion (a
+        // link list changes only with the version): a region whose bits are not all set here is
+        // not beside the goal.
+        uint64_t neighbours = 0;
     };
     SRegionFlow regionFlows[CPathRegion::kFlowSlots];
     // Bit k set while regionFlows[k] holds a flow (its build is not 0): the looks for a flow go

@@ -21,6 +21,14 @@ bool Serves(const SPathSearchState& state, const SPathSearchState::SRegionFlow& 
            flow.costsStamp == stamp && static_cast<uint16_t>(state.generation - flow.generation) < kRegionFlowSearches;
 }
 
+// Two bits of 64 drawn from the region's address, for the flows' masks of the regions beside
+// their goals.
+uint64_t NeighbourBits(const CPathRegion* region)
+{
+    const uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(region)) * 0x9E3779B97F4A7C15ull;
+    return uint64_t(1) << (h >> 58) | uint64_t(1) << (h >> 52 & 63);
+}
+
 // The number of regions of the way from start to the flow's goal (start and goal included); 0 when
 // the flow does not reach start.
 int FlowPlanLength(const CPathRegion* start, const SPathSearchState::SRegionFlow& flow, int slot)
@@ -82,6 +90,8 @@ bool MakeRegionFlow(CPathRegion* goal, const uint16_t occupancyCosts[8], const C
     flow.graphVersion = state.graphVersion;
     flow.generation = state.generation;
     flow.build = build;
+    for (int i = 0; i < goal->LinkCount(); ++i)
+        flow.neighbours |= NeighbourBits(goal->LinkAt(i));
     state.builtFlows |= uint64_t(1) << slot;
     flow.lastUse = ++state.planClock;
     return true;
@@ -94,6 +104,7 @@ bool FollowRegionFlow(CPathRegion* start, const CPathRegion* goal, const uint16_
         return false;
     SPathSearchState& state = PathSearchState();
     const uint64_t stamp = OccupancyStamp(occupancyCosts);
+    const uint64_t goalBits = NeighbourBits(goal);
     // The flow towards the goal itself comes first, then the latest towards a region beside it.
     int slot = -1;
     int length = 0;
@@ -103,7 +114,7 @@ bool FollowRegionFlow(CPathRegion* start, const CPathRegion* goal, const uint16_
         if (!Serves(state, flow, stamp))
             continue;
         const bool own = flow.goal == goal;
-        const bool beside = !own && flow.goal->FindLink(goal) >= 0;
+        const bool beside = !own && (flow.neighbours & goalBits) == goalBits && flow.goal->FindLink(goal) >= 0;
         if (!own && !beside)
             continue;
         if (slot >= 0 && (state.regionFlows[slot].goal == goal) && !own)

@@ -68,6 +68,9 @@ int MixedSurfaceHeight(SMapPosition& point)
 
 HeightFunction ChooseHeightFunction(CMapObject& object, int tileClass)
 {
+    // Only the water classes and the mixed class 6 give anything but the ground.
+    if (tileClass < 6 || tileClass == 7 || tileClass > 10)
+        return &SampleGroundHeight;
     const CTypeMask classId = object.GetClassId();
     if (IsKind(classId, ClassId::Unit)) {
         const bool everywhere = (object.GetTemplateValue(kUnitMovementWord) & kSurfaceEverywhere) != 0;
@@ -142,13 +145,20 @@ int ComputeGroundPose(CMapObject& object, SMapPosition& position, SDirection& di
     const int tileX = position.x >> 8;
     const int tileY = position.y >> 8;
     const int layer = position.Layer();
-    const uint32_t word = Planes().tileWord[TileIndex(tileX, tileY)];
+    SWorldPlanes& planes = Planes();
+    // The ground vertices under the object are read below: their load starts beside the tile
+    // word's, which is needed first.
+    __builtin_prefetch(&planes.groundHeight[TileIndex(tileX, tileY)]);
+    const uint32_t word = planes.tileWord[TileIndex(tileX, tileY)];
     const int groundClass = int(TileWord::Class(word, layer));
     const int kind = MovementKindOf(object);
     int height;
     if (layer == 0 && groundClass != int(TileWord::kClassBridge)) {
         const HeightFunction f = ChooseHeightFunction(object, groundClass);
-        const int h0 = f(position);
+        // On the ground the five samples read the plane directly (the height is written into the
+        // position below).
+        const uint16_t* ground = f == &SampleGroundHeight ? planes.groundHeight : nullptr;
+        const int h0 = ground ? SurfaceGroundHeight(ground, position.x, position.y) : f(position);
         const IObjectMesh* mesh = object.GetMesh();
         const int e0 = mesh ? mesh->GetExtent(0) : 0;
         const int e2 = mesh ? mesh->GetExtent(1) : 0;
@@ -162,7 +172,7 @@ int ComputeGroundPose(CMapObject& object, SMapPosition& position, SDirection& di
         const int q3 = int(e6 * c - e0 * s);
         auto sample = [&](int dx, int dy) {
             SMapPosition corner{uint16_t(position.x + dx), uint16_t(position.y + dy), position.z};
-            return f(corner);
+            return ground ? SurfaceGroundHeight(ground, corner.x, corner.y) : f(corner);
         };
         int corners[4];
         corners[0] = sample(q0, -q1);

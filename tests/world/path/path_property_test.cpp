@@ -347,6 +347,48 @@ TEST_F(RandomMaps, FlowsLeadEveryRegionTheLeastWayToTheirGoal)
     }
 }
 
+// With no path to fill, a flow serves a start that reaches its goal for that goal and for every
+// region the goal links to, on the flow's plan; for no other region.
+TEST_F(RandomMaps, FlowServesTheRegionsItsGoalLinksTo)
+{
+    world->rect = {16, 32, 96, 96};
+    int beside = 0;
+    for (int map = 1; map <= 4; ++map) {
+        SCOPED_TRACE(testing::Message() << "map " << map);
+        seed = static_cast<uint32_t>(map) * 15485863u;
+        Fill({0, 0, 112, 112}, 0);
+        MakeMap();
+        std::vector<CPathRegion*> regions;
+        for (int sy = world->rect.top / 16; sy < world->rect.bottom / 16; ++sy)
+            for (int sx = world->rect.left / 16; sx < world->rect.right / 16; ++sx)
+                for (CPathRegion* r : PathSector(sx, sy, 0))
+                    if (r->MovementClass() == 0)
+                        regions.push_back(r);
+        const auto [gx, gy] = RandomTile(0);
+        CPathRegion* g = At(gx, gy, 0, 0);
+        ASSERT_TRUE(MakeRegionFlow(g, kFreeOccupants, nullptr, 0));
+        for (CPathRegion* s : regions) {
+            if (s == g || Distances(s).count(g) == 0)
+                continue;
+            for (CPathRegion* h : regions) {
+                if (h == s)
+                    continue;
+                const bool served = h == g || g->FindLink(h) >= 0;
+                beside += served && h != g;
+                SCOPED_TRACE(testing::Message() << s->Key() << " to " << h->Key());
+                ASSERT_EQ(FollowRegionFlow(s, h, kFreeOccupants, 2, nullptr), served);
+                CPathRegionArray path;
+                ASSERT_EQ(FollowRegionFlow(s, h, kFreeOccupants, 2, &path), served);
+                if (served) {
+                    EXPECT_EQ(path[path.GetCount() - 1], g);
+                }
+            }
+            break;
+        }
+    }
+    EXPECT_GT(beside, 8);
+}
+
 // Movers of several regions on one flow ask for their routes in turn, region after region: each
 // route traced on the labels kept from the first search of its window is the route the mover's
 // own search makes when nothing is kept.

@@ -291,6 +291,50 @@ TEST_F(MapObjectTilesTest, SurfaceSwitchesChooseTheHeightFunctionOfUnits)
     unit->Release();
 }
 
+// With no water, the mixed surface (tile class 6, for a unit with switch A) is the ground, and a
+// unit stands on it as on plain ground: the same height, pitch and roll at any point of uneven
+// ground, the plane's last row and column and the map's edge (where the outline wraps) included.
+TEST_F(MapObjectTilesTest, DryMixedSurfaceGivesTheGroundPose)
+{
+    class CUnitShape : public CMapObject {
+    public:
+        uint32_t GetClassId() const override { return ClassId::Unit; }
+    };
+    FakeRecord& record = services.records[kTemplate];
+    record.numbers[0] = int32_t(ClassId::Unit);
+    record.numbers[37] = 12; // switch A
+    record.numbers[TemplateValue::MovementKind] = 1;
+    auto* unit = new CUnitShape;
+    ASSERT_EQ(unit->InitFromTemplate(kTemplate), 1);
+    uint32_t seed = 5;
+    auto draw = [&seed](uint32_t range) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % range;
+    };
+    for (int i = 0; i < kPlaneTiles; ++i)
+        Planes().groundHeight[i] = uint16_t(draw(8) == 0 ? draw(0x10000) : 3000 + draw(600));
+    for (int round = 0; round < 3000; ++round) {
+        for (int k = 0; k < 4; ++k)
+            mesh->extents[k] = int(draw(700));
+        const uint16_t x = uint16_t(round % 7 == 0 ? 0xFF00 + draw(256) : draw(0x10000));
+        const uint16_t y = uint16_t(round % 5 == 0 ? draw(512) : draw(0x10000));
+        const uint8_t heading = uint8_t(draw(256));
+        SCOPED_TRACE(testing::Message() << x << "," << y << " heading " << int(heading));
+        for (const bool heightOnly : {false, true}) {
+            SMapPosition ground{x, y, 0}, mixed{x, y, 0};
+            SDirection onGround{heading, 7, 7}, onMixed{heading, 7, 7};
+            Tile(x >> 8, y >> 8) = 0;
+            const int h = ComputeGroundPose(*unit, ground, onGround, true, heightOnly);
+            Tile(x >> 8, y >> 8) = 6;
+            ASSERT_EQ(ComputeGroundPose(*unit, mixed, onMixed, true, heightOnly), h);
+            ASSERT_EQ(mixed.z, ground.z);
+            ASSERT_EQ(onMixed, onGround);
+            Tile(x >> 8, y >> 8) = 0;
+        }
+    }
+    unit->Release();
+}
+
 TEST_F(MapObjectTilesTest, FloatingObjectsRockWithinTheLimit)
 {
     for (int i = 0; i < kPlaneTiles; ++i)
