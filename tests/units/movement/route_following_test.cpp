@@ -37,6 +37,26 @@ protected:
         unit->SetPosition(at, unit->GetDirection(), 0);
         unit->ClearFlagBits(UnitFlag::StepCommitted);
     }
+    // Places a unit at (x, y) with the given heading and a route east to (40, y), takes back the
+    // claim of its first step, and replaces its queue by `steps` (directions, complete): the
+    // cases below then decide on a queue of their own from a standing start.
+    CUnit* PlaceWithQueue(int x, int y, uint8_t heading, const std::vector<int>& steps)
+    {
+        CUnit* unit = Place(x, y, heading);
+        Target(unit, 40, y);
+        const int32_t first = unit->FollowRoute(x, y, 0, 0);
+        if (first < 0 || first >= 8) {
+            ADD_FAILURE() << "no first step: " << first;
+            return nullptr;
+        }
+        unit->ClearFlagBits(UnitFlag::StepCommitted);
+        SetMark(x + TileDirection(first).dx, y + TileDirection(first).dy, 0);
+        uint64_t queue = uint64_t(steps.size()) << RouteSteps::CountShift | RouteSteps::Complete;
+        for (size_t i = 0; i < steps.size(); ++i)
+            queue |= uint64_t(steps[i]) << (3 * i);
+        unit->Motion().routeSteps = queue;
+        return unit;
+    }
 };
 
 TEST_F(RouteFollowing, ArrivalAndTheGiveUpCount)
@@ -436,16 +456,8 @@ TEST_F(RouteFollowing, AHeldFirstTileIsSteppedRoundThroughAFreeNeighbourOfTheNex
         for (const auto& [dx, dy] : c.rock)
             Open({x0 + dx, y0 + dy, x0 + dx + 1, y0 + dy + 1}, TileWord::kClassBlocked);
         ResetMoveLimiters();
-        CUnit* unit = Place(x0, y0, 64);
-        Target(unit, 40, y0);
-        const int32_t first = unit->FollowRoute(x0, y0, 0, 0);
-        ASSERT_TRUE(first >= 0 && first < 8) << first;
-        unit->ClearFlagBits(UnitFlag::StepCommitted);
-        SetMark(x0 + TileDirection(first).dx, y0 + TileDirection(first).dy, 0);
-        uint64_t queue = uint64_t(c.queue.size()) << RouteSteps::CountShift | RouteSteps::Complete;
-        for (size_t i = 0; i < c.queue.size(); ++i)
-            queue |= uint64_t(c.queue[i]) << (3 * i);
-        unit->Motion().routeSteps = queue;
+        CUnit* unit = PlaceWithQueue(x0, y0, 64, c.queue);
+        ASSERT_NE(unit, nullptr);
         for (const auto& [dx, dy] : c.held)
             SetMark(x0 + dx, y0 + dy, TileMark::Entering);
         while (RouteLimiter().Request()) {
@@ -693,16 +705,8 @@ TEST_F(RouteFollowing, AStandingUnitFacingFarFromItsStepGoesTheWayToItsSecondTil
         const int x0 = 10;
         y0 += 8;
         ResetMoveLimiters();
-        CUnit* unit = Place(x0, y0, 0);
-        Target(unit, 40, y0);
-        const int32_t found = unit->FollowRoute(x0, y0, 0, 0);
-        ASSERT_TRUE(found >= 0 && found < 8) << found;
-        unit->ClearFlagBits(UnitFlag::StepCommitted);
-        SetMark(x0 + TileDirection(found).dx, y0 + TileDirection(found).dy, 0);
-        uint64_t queue = uint64_t(c.queue.size()) << RouteSteps::CountShift | RouteSteps::Complete;
-        for (size_t i = 0; i < c.queue.size(); ++i)
-            queue |= uint64_t(c.queue[i]) << (3 * i);
-        unit->Motion().routeSteps = queue;
+        CUnit* unit = PlaceWithQueue(x0, y0, 0, c.queue);
+        ASSERT_NE(unit, nullptr);
         for (const auto& [dx, dy] : c.held)
             SetMark(x0 + dx, y0 + dy, TileMark::Entering);
         if (c.guided)
