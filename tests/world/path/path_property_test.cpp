@@ -113,6 +113,36 @@ protected:
         return dist;
     }
 
+    // A plain Dijkstra over the tiles from (sx, sy): enter(x, y, nx, ny, dir) is what the move from
+    // (x, y) in direction dir onto (nx, ny) costs, 0 where it may not be made. The least cost of
+    // every tile, -1 where it cannot be reached.
+    template <class FEnter>
+    static std::vector<int64_t> TileDistances(int sx, int sy, FEnter enter)
+    {
+        std::vector<int64_t> dist(kPlaneTiles, -1);
+        using Entry = std::pair<int64_t, int>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
+        dist[TileIndex(sx, sy)] = 0;
+        open.push({0, TileIndex(sx, sy)});
+        while (!open.empty()) {
+            const auto [d, i] = open.top();
+            open.pop();
+            if (d > dist[i])
+                continue;
+            const int x = i % kPlaneSize, y = i / kPlaneSize;
+            for (int dir = 0; dir < 8; ++dir) {
+                const int nx = x + Path::kDirX[dir], ny = y + Path::kDirY[dir];
+                const int64_t step = enter(x, y, nx, ny, dir);
+                const int n = TileIndex(nx, ny);
+                if (step != 0 && (dist[n] < 0 || d + step < dist[n])) {
+                    dist[n] = d + step;
+                    open.push({dist[n], n});
+                }
+            }
+        }
+        return dist;
+    }
+
     // A random tile the class can stand on (one with a region of its own class).
     std::pair<int, int> RandomTile(int movementClass)
     {
@@ -257,28 +287,9 @@ TEST_F(RandomMaps, TileSearchesInAWindowCostTheLeastWayThroughIt)
                         return (v == 0 ? 1 : v) + (w == 0xFFFF ? 0 : w);
                     return v == 0 || w == 0xFFFF ? 0 : v + w;
                 };
-                std::vector<int64_t> dist(kPlaneTiles, -1);
-                using Entry = std::pair<int64_t, int>;
-                std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-                dist[TileIndex(wx, wy)] = 0;
-                open.push({0, TileIndex(wx, wy)});
-                while (!open.empty()) {
-                    const auto [d, i] = open.top();
-                    open.pop();
-                    if (d > dist[i])
-                        continue;
-                    const int x = i % kPlaneSize, y = i / kPlaneSize;
-                    for (int dir = 0; dir < 8; ++dir) {
-                        const int nx = x + Path::kDirX[dir], ny = y + Path::kDirY[dir];
-                        if (!box.Contains(nx, ny) || !Path::IsMoveOpen(x, y, 0, dir) || step(nx, ny) == 0)
-                            continue;
-                        const int n = TileIndex(nx, ny);
-                        if (dist[n] < 0 || d + step(nx, ny) < dist[n]) {
-                            dist[n] = d + step(nx, ny);
-                            open.push({dist[n], n});
-                        }
-                    }
-                }
+                const std::vector<int64_t> dist = TileDistances(wx, wy, [&](int x, int y, int nx, int ny, int dir) {
+                    return box.Contains(nx, ny) && Path::IsMoveOpen(x, y, 0, dir) ? int64_t(step(nx, ny)) : 0;
+                });
                 // Outside the window every tile is left unvisited, as by an earlier search.
                 std::fill_n(Path::Labels(), kPlaneTiles, Path::kLabelUnvisited);
                 Path::PrepareWindow(box);
@@ -693,38 +704,19 @@ TEST_P(GeneratedMaps, WaysOutAndWaysBetweenTwoRegionsCostTheLeastWayThroughThem)
     // with `mayComeBack`, never comes back into s; 0: none.
     auto reference = [&](const CPathRegion* s, int sx, int sy, const CPathRegion* q, int ex, int ey,
                          bool mayComeBack) -> uint32_t {
-        std::vector<int64_t> dist(kPlaneTiles, -1);
-        using Entry = std::pair<int64_t, int>;
-        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-        dist[TileIndex(sx, sy)] = 0;
-        open.push({0, TileIndex(sx, sy)});
-        while (!open.empty()) {
-            auto [d, i] = open.top();
-            open.pop();
-            const int x = i % kPlaneSize, y = i / kPlaneSize;
-            if (d > dist[i])
-                continue;
-            if (x == ex && y == ey)
-                return static_cast<uint32_t>(d);
-            for (int dir = 0; dir < 8; ++dir) {
-                const int nx = x + Path::kDirX[dir], ny = y + Path::kDirY[dir];
-                const bool intoQ = inRegion(nx, ny, q);
-                const bool intoS = inRegion(nx, ny, s) && (mayComeBack || inRegion(x, y, s));
-                if (!Path::IsMoveOpen(x, y, 0, dir) || !(intoQ || intoS))
-                    continue;
-                const uint32_t occupant = costs[Path::LayerField(nx, ny, 0)];
-                const bool end = nx == ex && ny == ey;
-                if (!end && occupant == 0xFFFF)
-                    continue;
-                const int64_t next = d + Path::kStepCost[Path::TileClass(nx, ny, 0)] + (end ? 0 : occupant);
-                const int n = TileIndex(nx, ny);
-                if (dist[n] < 0 || next < dist[n]) {
-                    dist[n] = next;
-                    open.push({next, n});
-                }
-            }
-        }
-        return 0;
+        const std::vector<int64_t> dist = TileDistances(sx, sy, [&](int x, int y, int nx, int ny, int dir) -> int64_t {
+            const bool intoQ = inRegion(nx, ny, q);
+            const bool intoS = inRegion(nx, ny, s) && (mayComeBack || inRegion(x, y, s));
+            if (!Path::IsMoveOpen(x, y, 0, dir) || !(intoQ || intoS))
+                return 0;
+            const uint32_t occupant = costs[Path::LayerField(nx, ny, 0)];
+            const bool end = nx == ex && ny == ey;
+            if (!end && occupant == 0xFFFF)
+                return 0;
+            return Path::kStepCost[Path::TileClass(nx, ny, 0)] + (end ? 0 : occupant);
+        });
+        const int64_t least = dist[TileIndex(ex, ey)];
+        return least < 0 ? 0 : static_cast<uint32_t>(least);
     };
     int found = 0, none = 0;
     for (int k = 0; k < 40; ++k) {
@@ -794,7 +786,8 @@ TEST_P(GeneratedMaps, CheapTileNearIsTheCheapestThenNearestThenFirstByColumn)
         int bestX = x, bestY = y, bestDistance = 0;
         for (int tx = r->left; tx < r->right; ++tx)
             for (int ty = r->top; ty < r->bottom; ++ty) {
-                if ((tx >> 4) != r->SectorX() || (ty >> 4) != r->SectorY() || Path::RegionId(tx, ty, 0, r->Plane()) != r->id)
+                if ((tx >> 4) != r->SectorX() || (ty >> 4) != r->SectorY() ||
+                    Path::RegionId(tx, ty, 0, r->Plane()) != r->id)
                     continue;
                 const uint32_t cost = costs[Path::LayerField(tx, ty, 0)];
                 const int distance = Path::TileDistance(tx - x, ty - y);
@@ -824,8 +817,8 @@ TEST_P(GeneratedMaps, CheapTileNearIsTheCheapestThenNearestThenFirstByColumn)
                         const auto [ex, ey] = reference(x, y, r, costs);
                         int fx = x, fy = y;
                         FindCheapTileNear(fx, fy, r, costs);
-                        ASSERT_EQ(std::pair(fx, fy), std::pair(ex, ey))
-                            << "region " << r->Key() << " from " << x << "," << y << ", table " << (costs - kTables[0]) / 8;
+                        ASSERT_EQ(std::pair(fx, fy), std::pair(ex, ey)) << "region " << r->Key() << " from " << x << ","
+                                                                        << y << ", table " << (costs - kTables[0]) / 8;
                         moved += fx != x || fy != y;
                         far += Path::TileDistance(fx - x, fy - y) >= 3;
                     }
@@ -860,30 +853,9 @@ protected:
     std::vector<int64_t> LeastCosts(int sx, int sy, const std::array<uint16_t, 16>& costs)
     {
         const STileRect& w = world->rect;
-        std::vector<int64_t> dist(kPlaneTiles, -1);
-        using Entry = std::pair<int64_t, int>;
-        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> open;
-        dist[TileIndex(sx, sy)] = 0;
-        open.push({0, TileIndex(sx, sy)});
-        while (!open.empty()) {
-            auto [d, i] = open.top();
-            open.pop();
-            if (d > dist[i])
-                continue;
-            const int x = i % kPlaneSize, y = i / kPlaneSize;
-            for (int dir = 0; dir < 8; ++dir) {
-                const int nx = x + Path::kDirX[dir], ny = y + Path::kDirY[dir];
-                if (!w.Contains(nx, ny) || !Path::IsMoveOpen(x, y, 0, dir))
-                    continue;
-                const int64_t step = EnterCost(nx, ny, costs);
-                const int n = TileIndex(nx, ny);
-                if (step != 0 && (dist[n] < 0 || d + step < dist[n])) {
-                    dist[n] = d + step;
-                    open.push({dist[n], n});
-                }
-            }
-        }
-        return dist;
+        return TileDistances(sx, sy, [&](int x, int y, int nx, int ny, int dir) {
+            return w.Contains(nx, ny) && Path::IsMoveOpen(x, y, 0, dir) ? EnterCost(nx, ny, costs) : 0;
+        });
     }
 
     // Walks between random pairs of tiles on maps of several kinds, planning fresh and keeping
