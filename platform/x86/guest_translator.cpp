@@ -65,7 +65,11 @@ constexpr uint32_t kPage = 4096;
 constexpr uint32_t kPageCount = uint32_t(kFourGigabytes / kPage);
 constexpr size_t kCacheSize = 64u << 20;
 constexpr size_t kCacheReserve = 64u << 10; // room a block may need at most
-constexpr uint32_t kMaxBlockInstructions = 200;
+constexpr uint32_t kMaxBlockInstructions = 200; // a block ends at the first part that starts past this
+// The emulator ends a block of straight code after this many instructions, or after the instruction
+// that makes it this long; the code after it starts a block, charged and checked.
+constexpr uint32_t kEmulatedBlockInstructions = 512;
+constexpr uint32_t kEmulatedBlockBytes = kPage - 32;
 constexpr uint32_t kMaxBlockParts = 8; // a block and the fall-through parts after its conditional branches
 constexpr uint32_t kLookupEntries = 1u << 16;
 
@@ -1000,9 +1004,12 @@ struct CGuestTranslator::SImpl {
         bool ended = false, newPart = false, checkedPart = false;
         bool fpuMarked = false;
         uint32_t pieceBegin = guest; // the guest code translated, in pieces split at the jumps
+        uint32_t partBegin = guest;
         std::vector<std::pair<uint32_t, uint32_t>> pieces;
         while (!ended) {
-            if (count == kMaxBlockInstructions || Fetchable(eip, 1) != EGuestFault::eNone) {
+            // A block ends only where a part starts, so that each part is charged as a whole.
+            if ((newPart && (count >= kMaxBlockInstructions || parts > kMaxBlockParts)) ||
+                Fetchable(eip, 1) != EGuestFault::eNone) {
                 pending.push_back({e.Jump(nullptr), eip, newPart && !checkedPart});
                 break;
             }
@@ -1025,6 +1032,7 @@ struct CGuestTranslator::SImpl {
                     partCharge = charge(checkedPart);
                 }
                 partCount = 0;
+                partBegin = eip;
                 newPart = false;
                 checkedPart = false;
             }
@@ -1076,6 +1084,13 @@ struct CGuestTranslator::SImpl {
             } else if (ended && fellThrough) {
                 ended = false;
                 newPart = true;
+                ++parts;
+            } else if (!ended && (partCount == kEmulatedBlockInstructions || next - partBegin >= kEmulatedBlockBytes ||
+                                  insn.mnemonic == ZYDIS_MNEMONIC_POPFD || insn.mnemonic == ZYDIS_MNEMONIC_POPF)) {
+                // Where the emulator ends a block in straight code (after popf too): a part
+                // charged and checked starts.
+                newPart = true;
+                checkedPart = true;
                 ++parts;
             }
         }

@@ -692,3 +692,68 @@ TEST(GuestEnginesAgree, SixtyFourBitPairCodeStopsAlikeAtEveryBudget)
 }
 
 } // namespace guest_engines_agree_test
+
+namespace guest_engines_agree_test {
+
+// Long straight code, ended only where the emulator ends a block by its own rules (after 512
+// instructions, or after the one that makes it 4064 bytes long, or after a popf): both processors
+// charge the same work and stop at the same instruction, whatever the budget.
+TEST(GuestEnginesAgree, LongStraightCodeStopsAlikeAtEveryBudget)
+{
+    const auto repeat = [](int times, std::initializer_list<uint8_t> insn) {
+        std::vector<uint8_t> code;
+        for (int i = 0; i < times; ++i)
+            code.insert(code.end(), insn);
+        code.push_back(0xC3); // ret
+        return code;
+    };
+    struct SCase {
+        const char* name;
+        std::vector<uint8_t> code;
+    };
+    const SCase cases[] = {
+        {"300 incs", repeat(300, {0x40})},
+        {"1100 incs", repeat(1100, {0x40})},
+        // mov dword [esp-0x100], imm32: 11 bytes
+        {"400 long stores", repeat(400, {0xC7, 0x84, 0x24, 0x00, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0x12})},
+        {"pushfd popfd inc", repeat(12, {0x9C, 0x9D, 0x40})},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint64_t> budgets;
+        for (uint64_t b = 1; b <= 40; ++b)
+            budgets.push_back(b);
+        for (uint64_t b : {199, 200, 201, 202, 369, 370, 371, 372, 511, 512, 513, 514, 1023, 1024, 1025, 1101, 1102})
+            budgets.push_back(b);
+        for (uint64_t budget : budgets) {
+            SCOPED_TRACE("budget " + std::to_string(budget));
+            SGuestError stops[2];
+            uint64_t work[2] = {};
+            uint32_t base[2] = {}, results[2] = {};
+            bool ok[2] = {};
+            int i = 0;
+            for (EGuestEngine engine : {EGuestEngine::eEmulated, EGuestEngine::eTranslated}) {
+                CGuestMachine machine(SGuestMachineConfig{.builtinCount = 4, .stackSize = 64 * 1024,
+                                                          .workBudget = budget, .engine = engine});
+                machine.SetErrorCallback([&](const SGuestError& e) { stops[i] = e; });
+                const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(c.code.size()));
+                std::memcpy(block.host, c.code.data(), c.code.size());
+                machine.Protect(block.address, eGuestRead | eGuestExecute);
+                ok[i] = machine.Call(block.address, {}, results[i]);
+                work[i] = machine.WorkUsed();
+                base[i] = block.address;
+                ++i;
+            }
+            ASSERT_EQ(ok[1], ok[0]);
+            EXPECT_EQ(work[1], work[0]);
+            EXPECT_EQ(results[1], results[0]);
+            if (!ok[0]) {
+                EXPECT_EQ(stops[0].fault, EGuestFault::eBudgetExceeded);
+                EXPECT_EQ(stops[1].fault, stops[0].fault);
+                EXPECT_EQ(stops[1].eip - base[1], stops[0].eip - base[0]);
+            }
+        }
+    }
+}
+
+} // namespace guest_engines_agree_test
