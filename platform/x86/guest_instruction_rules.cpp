@@ -186,6 +186,12 @@ bool GuestFallThroughUnchecked(const ZydisDecodedInstruction& insn)
     }
 }
 
+bool GuestRepeatedString(const ZydisDecodedInstruction& insn)
+{
+    return insn.meta.category == ZYDIS_CATEGORY_STRINGOP &&
+           (insn.attributes & (ZYDIS_ATTRIB_HAS_REP | ZYDIS_ATTRIB_HAS_REPE | ZYDIS_ATTRIB_HAS_REPNE)) != 0;
+}
+
 SGuestBlockScan ScanGuestBlock(const uint8_t* code, uint32_t size)
 {
     ZydisDecoder decoder;
@@ -206,8 +212,10 @@ SGuestBlockScan ScanGuestBlock(const uint8_t* code, uint32_t size)
                 scan.refusal = refusal;
             }
         }
+        const uint32_t start = at;
         at += insn.length;
         scan.fallThroughUnchecked = at >= size && GuestFallThroughUnchecked(insn);
+        scan.repeatedOffset = at >= size && GuestRepeatedString(insn) ? start : ~0u;
     }
     return scan;
 }

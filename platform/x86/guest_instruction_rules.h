@@ -28,11 +28,17 @@ SGuestRefusal RefusedGuestInstruction(const ZydisDecodedInstruction& insn, const
 // all the same, at the same instruction on both, and straight code pays one check for its run.
 bool GuestFallThroughUnchecked(const ZydisDecodedInstruction& insn);
 
+// Whether the instruction is a repeated string instruction. The emulator ends a block after one
+// and runs each further round of it as a block of its own; it charges and checks neither, as the
+// translated processor runs the instruction as one, and the code after it starts a block.
+bool GuestRepeatedString(const ZydisDecodedInstruction& insn);
+
 // A block of guest code as the emulator runs it: its instructions (an undecodable byte counts as
 // one), and the first of them that is refused, with the count up to and including it.
 struct SGuestBlockScan {
     uint32_t count = 0;
     bool fallThroughUnchecked = false; // its last instruction is a conditional jump (above)
+    uint32_t repeatedOffset = ~0u; // byte offset of its last instruction when that is a repeated string one
     uint32_t refusedOffset = ~0u; // byte offset of the refused instruction; ~0 when none is
     uint32_t countToRefused = 0;
     SGuestRefusal refusal;

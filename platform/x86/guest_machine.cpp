@@ -184,6 +184,9 @@ struct CGuestMachine::SImpl {
         // Where the last block falls through after its conditional jump (0: it does not): a block
         // starting there is charged without the budget's check (GuestFallThroughUnchecked).
         uint32_t fallAt = 0;
+        // The repeated string instruction the last block ended with (0: none): the engine runs each
+        // further round of it as a block of its own, neither charged nor checked (GuestRepeatedString).
+        uint32_t repeatAt = 0;
         // The processor just after the entry gate (ring 3, segments loaded, start state of the
         // units). Every call starts from it again, so that nothing a module changes (the
         // floating-point units' modes, flags, segment registers) reaches the calls that follow.
@@ -231,6 +234,7 @@ struct CGuestMachine::SImpl {
         bool refused = false; // the block holds a refused instruction (its scan tells which)
         EGuestHelper helper = EGuestHelper::eNone; // the block is a recognised helper's entry
         bool fallThroughUnchecked = false;          // it ends in a conditional jump
+        uint32_t repeatedOffset = ~0u;              // it ends in a repeated string instruction there
     };
     struct SScannedBlock {
         SGuestBlockScan scan;
@@ -449,8 +453,12 @@ struct CGuestMachine::SImpl {
         }
         const SScannedBlock& scanned = it->second;
         const bool refused = scanned.scan.refusal.fault != EGuestFault::eNone;
-        SlotOf(address, size) = {key, refused ? scanned.scan.countToRefused : scanned.scan.count, refused,
-                                 scanned.helper, scanned.scan.fallThroughUnchecked};
+        SlotOf(address, size) = {key,
+                                 refused ? scanned.scan.countToRefused : scanned.scan.count,
+                                 refused,
+                                 scanned.helper,
+                                 scanned.scan.fallThroughUnchecked,
+                                 scanned.scan.repeatedOffset};
         return scanned;
     }
 
@@ -489,6 +497,7 @@ struct CGuestMachine::SImpl {
         engine.resume = true;
         engine.resumeAt = call.eip;
         engine.fallAt = 0;
+        engine.repeatAt = 0;
         uc_emu_stop(engine.uc);
         return true;
     }
@@ -523,8 +532,11 @@ struct CGuestMachine::SImpl {
         // conditional jump) returns on both.
         if (uint32_t(address) == m.returnTrap) {
             engine->fallAt = 0;
+            engine->repeatAt = 0;
             return;
         }
+        if (uint32_t(address) == engine->repeatAt)
+            return; // a further round of the repeated string instruction
         // Reached by falling through a conditional jump: charged, not checked (nor a helper's entry).
         const bool fell = uint32_t(address) == engine->fallAt;
         // The budget asks once per block run: the recent slots answer first.
@@ -534,6 +546,7 @@ struct CGuestMachine::SImpl {
             if (slot.helper != EGuestHelper::eNone && !fell && m.ServeHelper(*engine, slot.helper)) [[unlikely]]
                 return;
             engine->fallAt = slot.fallThroughUnchecked ? uint32_t(address) + size : 0;
+            engine->repeatAt = slot.repeatedOffset != ~0u ? uint32_t(address) + slot.repeatedOffset : 0;
             m.workUsed += slot.count;
             if (m.workUsed > m.config.workBudget && !fell)
                 Stop(engine, EGuestFault::eBudgetExceeded, uint32_t(address), 0);
@@ -544,6 +557,7 @@ struct CGuestMachine::SImpl {
             return;
         const SGuestBlockScan& scan = scanned.scan;
         engine->fallAt = scan.fallThroughUnchecked ? uint32_t(address) + size : 0;
+        engine->repeatAt = scan.repeatedOffset != ~0u ? uint32_t(address) + scan.repeatedOffset : 0;
         const bool refused = scan.refusal.fault != EGuestFault::eNone;
         m.workUsed += refused ? scan.countToRefused : scan.count;
         if (m.workUsed > m.config.workBudget && !fell)
@@ -1106,6 +1120,7 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     engine->returned = false;
     engine->refusal = {};
     engine->fallAt = 0;
+    engine->repeatAt = 0;
     ++m.depth;
     uc_err err = uc_emu_start(engine->uc, entry, m.enterGate + kStopOffset, 0, 0);
     while (engine->resume && err == UC_ERR_OK) {

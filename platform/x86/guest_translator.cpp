@@ -1086,9 +1086,10 @@ struct CGuestTranslator::SImpl {
                 newPart = true;
                 ++parts;
             } else if (!ended && (partCount == kEmulatedBlockInstructions || next - partBegin >= kEmulatedBlockBytes ||
-                                  insn.mnemonic == ZYDIS_MNEMONIC_POPFD || insn.mnemonic == ZYDIS_MNEMONIC_POPF)) {
-                // Where the emulator ends a block in straight code (after popf too): a part
-                // charged and checked starts.
+                                  insn.mnemonic == ZYDIS_MNEMONIC_POPFD || insn.mnemonic == ZYDIS_MNEMONIC_POPF ||
+                                  GuestRepeatedString(insn))) {
+                // Where the emulator ends a block in straight code (after popf and repeated string
+                // instructions too): a part charged and checked starts.
                 newPart = true;
                 checkedPart = true;
                 ++parts;

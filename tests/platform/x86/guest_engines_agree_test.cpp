@@ -696,8 +696,9 @@ TEST(GuestEnginesAgree, SixtyFourBitPairCodeStopsAlikeAtEveryBudget)
 namespace guest_engines_agree_test {
 
 // Long straight code, ended only where the emulator ends a block by its own rules (after 512
-// instructions, or after the one that makes it 4064 bytes long, or after a popf): both processors
-// charge the same work and stop at the same instruction, whatever the budget.
+// instructions, or after the one that makes it 4064 bytes long, after a popf or a repeated string
+// instruction): both processors charge the same work and stop at the same instruction, whatever
+// the budget.
 TEST(GuestEnginesAgree, LongStraightCodeStopsAlikeAtEveryBudget)
 {
     const auto repeat = [](int times, std::initializer_list<uint8_t> insn) {
@@ -717,6 +718,12 @@ TEST(GuestEnginesAgree, LongStraightCodeStopsAlikeAtEveryBudget)
         // mov dword [esp-0x100], imm32: 11 bytes
         {"400 long stores", repeat(400, {0xC7, 0x84, 0x24, 0x00, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0x12})},
         {"pushfd popfd inc", repeat(12, {0x9C, 0x9D, 0x40})},
+        // sub esp,64; mov edi,esp; mov esi,esp; mov ecx,8; cld; rep movsd; mov ecx,3; rep stosb;
+        // xor ecx,ecx; rep stosd (no round); mov ecx,5; repe cmpsb (ends at once or not); inc eax x3;
+        // add esp,64; ret
+        {"repeated strings",
+         {0x83, 0xEC, 0x40, 0x89, 0xE7, 0x89, 0xE6, 0xB9, 8, 0, 0, 0, 0xFC, 0xF3, 0xA5, 0xB9, 3, 0, 0, 0, 0xF3, 0xAA,
+          0x31, 0xC9, 0xF3, 0xAB, 0xB9, 5, 0, 0, 0, 0xF3, 0xA6, 0x40, 0x40, 0x40, 0x83, 0xC4, 0x40, 0xC3}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
