@@ -1087,9 +1087,9 @@ struct CGuestTranslator::SImpl {
                 ++parts;
             } else if (!ended && (partCount == kEmulatedBlockInstructions || next - partBegin >= kEmulatedBlockBytes ||
                                   insn.mnemonic == ZYDIS_MNEMONIC_POPFD || insn.mnemonic == ZYDIS_MNEMONIC_POPF ||
-                                  GuestRepeatedString(insn))) {
-                // Where the emulator ends a block in straight code (after popf and repeated string
-                // instructions too): a part charged and checked starts.
+                                  insn.mnemonic == ZYDIS_MNEMONIC_PAUSE || GuestRepeatedString(insn))) {
+                // Where the emulator ends a block in straight code (after popf, pause and repeated
+                // string instructions too): a part charged and checked starts.
                 newPart = true;
                 checkedPart = true;
                 ++parts;
@@ -1947,7 +1947,11 @@ void OnGuestSignal(int sig, siginfo_t* info, void* context)
     EGuestFault fault = EGuestFault::eInvalidInstruction;
     uint32_t detail = 0, address = 0;
     const uintptr_t at = uintptr_t(info->si_addr);
-    if (sig == SIGSEGV || sig == SIGBUS) {
+    if (sig == SIGSEGV && info->si_code == SI_KERNEL) {
+        // A general-protection fault, not a page's (a misaligned fxsave): as the emulator reports it.
+        fault = EGuestFault::ePrivilegedInstruction;
+        detail = 13;
+    } else if (sig == SIGSEGV || sig == SIGBUS) {
         if (at >= uintptr_t(state) - kPage && at < uintptr_t(state)) {
             fault = EGuestFault::eBudgetExceeded;
         } else {

@@ -279,6 +279,8 @@ TEST(GuestEnginesAgree, HostileSnippetsEndAlike)
         {"jump into nothing", {0xB8, 0x34, 0x12, 0x00, 0x30, 0xFF, 0xE0}},
         {"int3 in a thunk", {0xB8, 0xA5, 0xA5, 0xA5, 0xA5, 0x40, 0xFF, 0xE0}},
         {"a call of an unbound built-in", {0xB8, 0xA5, 0xA5, 0xA5, 0xA5, 0xFF, 0xD0, 0xC3}},
+        {"fxsave to an address not 16-byte aligned",
+         {0x81, 0xEC, 0x00, 0x04, 0x00, 0x00, 0x0F, 0xAE, 0x44, 0x24, 0x01, 0xC3}},
     };
     for (const SSnippet& s : snippets) {
         SCOPED_TRACE(s.name);
@@ -696,8 +698,8 @@ TEST(GuestEnginesAgree, SixtyFourBitPairCodeStopsAlikeAtEveryBudget)
 namespace guest_engines_agree_test {
 
 // Long straight code, ended only where the emulator ends a block by its own rules (after 512
-// instructions, or after the one that makes it 4064 bytes long, after a popf or a repeated string
-// instruction): both processors charge the same work and stop at the same instruction, whatever
+// instructions, or after the one that makes it 4064 bytes long, after a popf, a pause or a repeated
+// string instruction): both processors charge the same work and stop at the same instruction, whatever
 // the budget.
 TEST(GuestEnginesAgree, LongStraightCodeStopsAlikeAtEveryBudget)
 {
@@ -718,6 +720,7 @@ TEST(GuestEnginesAgree, LongStraightCodeStopsAlikeAtEveryBudget)
         // mov dword [esp-0x100], imm32: 11 bytes
         {"400 long stores", repeat(400, {0xC7, 0x84, 0x24, 0x00, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0x12})},
         {"pushfd popfd inc", repeat(12, {0x9C, 0x9D, 0x40})},
+        {"pause inc", repeat(12, {0xF3, 0x90, 0x40})},
         // sub esp,64; mov edi,esp; mov esi,esp; mov ecx,8; cld; rep movsd; mov ecx,3; rep stosb;
         // xor ecx,ecx; rep stosd (no round); mov ecx,5; repe cmpsb (ends at once or not); inc eax x3;
         // add esp,64; ret
