@@ -38,8 +38,8 @@ bool GuestRepeatedString(const ZydisDecodedInstruction& insn);
 struct SGuestBlockScan {
     uint32_t count = 0;
     bool fallThroughUnchecked = false; // its last instruction is a conditional jump (above)
-    uint32_t repeatedOffset = ~0u; // byte offset of its last instruction when that is a repeated string one
-    uint32_t refusedOffset = ~0u; // byte offset of the refused instruction; ~0 when none is
+    uint32_t repeatedOffset = ~0u;     // byte offset of its last instruction when that is a repeated string one
+    uint32_t refusedOffset = ~0u;      // byte offset of the refused instruction; ~0 when none is
     uint32_t countToRefused = 0;
     SGuestRefusal refusal;
 };

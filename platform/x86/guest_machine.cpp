@@ -230,11 +230,11 @@ struct CGuestMachine::SImpl {
     // only when that slot holds another block.
     struct SBlockCount {
         uint64_t key = ~uint64_t(0);
-        uint32_t count = 0;   // what the block is charged (up to a refused instruction)
-        bool refused = false; // the block holds a refused instruction (its scan tells which)
+        uint32_t count = 0;                        // what the block is charged (up to a refused instruction)
+        bool refused = false;                      // the block holds a refused instruction (its scan tells which)
         EGuestHelper helper = EGuestHelper::eNone; // the block is a recognised helper's entry
-        bool fallThroughUnchecked = false;          // it ends in a conditional jump
-        uint32_t repeatedOffset = ~0u;              // it ends in a repeated string instruction there
+        bool fallThroughUnchecked = false;         // it ends in a conditional jump
+        uint32_t repeatedOffset = ~0u;             // it ends in a repeated string instruction there
     };
     struct SScannedBlock {
         SGuestBlockScan scan;

@@ -724,9 +724,9 @@ TEST(GuestEnginesAgree, LongStraightCodeStopsAlikeAtEveryBudget)
         // sub esp,64; mov edi,esp; mov esi,esp; mov ecx,8; cld; rep movsd; mov ecx,3; rep stosb;
         // xor ecx,ecx; rep stosd (no round); mov ecx,5; repe cmpsb (ends at once or not); inc eax x3;
         // add esp,64; ret
-        {"repeated strings",
-         {0x83, 0xEC, 0x40, 0x89, 0xE7, 0x89, 0xE6, 0xB9, 8, 0, 0, 0, 0xFC, 0xF3, 0xA5, 0xB9, 3, 0, 0, 0, 0xF3, 0xAA,
-          0x31, 0xC9, 0xF3, 0xAB, 0xB9, 5, 0, 0, 0, 0xF3, 0xA6, 0x40, 0x40, 0x40, 0x83, 0xC4, 0x40, 0xC3}},
+        {"repeated strings", {0x83, 0xEC, 0x40, 0x89, 0xE7, 0x89, 0xE6, 0xB9, 8,    0,    0,    0,    0xFC, 0xF3,
+                              0xA5, 0xB9, 3,    0,    0,    0,    0xF3, 0xAA, 0x31, 0xC9, 0xF3, 0xAB, 0xB9, 5,
+                              0,    0,    0,    0xF3, 0xA6, 0x40, 0x40, 0x40, 0x83, 0xC4, 0x40, 0xC3}},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -743,8 +743,8 @@ TEST(GuestEnginesAgree, LongStraightCodeStopsAlikeAtEveryBudget)
             bool ok[2] = {};
             int i = 0;
             for (EGuestEngine engine : {EGuestEngine::eEmulated, EGuestEngine::eTranslated}) {
-                CGuestMachine machine(SGuestMachineConfig{.builtinCount = 4, .stackSize = 64 * 1024,
-                                                          .workBudget = budget, .engine = engine});
+                CGuestMachine machine(SGuestMachineConfig{
+                    .builtinCount = 4, .stackSize = 64 * 1024, .workBudget = budget, .engine = engine});
                 machine.SetErrorCallback([&](const SGuestError& e) { stops[i] = e; });
                 const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(c.code.size()));
                 std::memcpy(block.host, c.code.data(), c.code.size());
