@@ -29,8 +29,10 @@ SGuestRefusal RefusedGuestInstruction(const ZydisDecodedInstruction& insn, const
 bool GuestFallThroughUnchecked(const ZydisDecodedInstruction& insn);
 
 // Whether the instruction is a repeated string instruction. The emulator ends a block after one
-// and runs each further round of it as a block of its own; it charges and checks neither, as the
-// translated processor runs the instruction as one, and the code after it starts a block.
+// and runs each further round of it as a block of its own. Both processors charge those rounds,
+// one each, once the instruction is done (a fault in it ends the call with them uncharged) and
+// check the budget where the code after it starts, so a loop round a long repeated store pays
+// for its rounds and stops as soon as a loop of plain code.
 bool GuestRepeatedString(const ZydisDecodedInstruction& insn);
 
 // A block of guest code as the emulator runs it: its instructions (an undecodable byte counts as

@@ -185,8 +185,10 @@ struct CGuestMachine::SImpl {
         // starting there is charged without the budget's check (GuestFallThroughUnchecked).
         uint32_t fallAt = 0;
         // The repeated string instruction the last block ended with (0: none): the engine runs each
-        // further round of it as a block of its own, neither charged nor checked (GuestRepeatedString).
+        // further round of it as a block of its own, not checked (GuestRepeatedString).
         uint32_t repeatAt = 0;
+        // Further rounds of that instruction run so far, charged when the code after it starts.
+        uint64_t repeatRounds = 0;
         // The processor just after the entry gate (ring 3, segments loaded, start state of the
         // units). Every call starts from it again, so that nothing a module changes (the
         // floating-point units' modes, flags, segment registers) reaches the calls that follow.
@@ -498,6 +500,7 @@ struct CGuestMachine::SImpl {
         engine.resumeAt = call.eip;
         engine.fallAt = 0;
         engine.repeatAt = 0;
+        engine.repeatRounds = 0;
         uc_emu_stop(engine.uc);
         return true;
     }
@@ -533,10 +536,15 @@ struct CGuestMachine::SImpl {
         if (uint32_t(address) == m.returnTrap) {
             engine->fallAt = 0;
             engine->repeatAt = 0;
+            engine->repeatRounds = 0;
             return;
         }
-        if (uint32_t(address) == engine->repeatAt)
-            return; // a further round of the repeated string instruction
+        if (uint32_t(address) == engine->repeatAt) {
+            ++engine->repeatRounds; // a further round of the repeated string instruction
+            return;
+        }
+        m.workUsed += engine->repeatRounds;
+        engine->repeatRounds = 0;
         // Reached by falling through a conditional jump: charged, not checked (nor a helper's entry).
         const bool fell = uint32_t(address) == engine->fallAt;
         // The budget asks once per block run: the recent slots answer first.
@@ -1121,6 +1129,7 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     engine->refusal = {};
     engine->fallAt = 0;
     engine->repeatAt = 0;
+    engine->repeatRounds = 0;
     ++m.depth;
     uc_err err = uc_emu_start(engine->uc, entry, m.enterGate + kStopOffset, 0, 0);
     while (engine->resume && err == UC_ERR_OK) {

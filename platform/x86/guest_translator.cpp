@@ -7,7 +7,7 @@
 //   R9   the look-up table       R10  63 (the shift that turns the budget's sign into a mask)
 //   R8   target of an indirect transfer, R11 scratch
 // The host stack pointer stays the host's. Guest flags live in the real flags register and no
-// inserted instruction changes them (lea, mov, sarx, xchg and jrcxz only).
+// inserted instruction changes them (lea, mov, not, setcc, sarx, xchg and jrcxz only).
 //
 // A direct call of a built-in's thunk does not leave translated code: it calls the gate
 // torvane_guest_host_call, which keeps the guest's registers and flags in the run state, hands
@@ -1810,6 +1810,16 @@ struct CGuestTranslator::SImpl {
                 e.Bytes({0x89, 0xC9});         // mov ecx, ecx
             e.Bytes({0x4A, 0x8D, 0x34, 0x3E}); // lea rsi, [rsi + r15]
             e.Bytes({0x4A, 0x8D, 0x3C, 0x3F}); // lea rdi, [rdi + r15]
+            // A repeated instruction is charged a unit for each time it comes back to itself for
+            // a further round, as the emulator runs it (the rounds a count ends, but not a round
+            // whose compare ends it), once it is done: a loop round a long repeated store costs
+            // its rounds. A count of 0 runs no round and skips it all.
+            uint8_t* skipRounds = nullptr;
+            if (rep) {
+                e.Bytes({0xE3, 0x00}); // jrcxz past the rounds' charge
+                skipRounds = e.p;
+                e.Bytes({0x49, 0x89, 0xCB}); // mov r11, rcx
+            }
             const uint8_t* bytes = window.host + eip;
             for (uint32_t i = 0; i < insn.length; ++i) {
                 const uint8_t b = bytes[i];
@@ -1817,6 +1827,30 @@ struct CGuestTranslator::SImpl {
                     (b == 0x26 || b == 0x2E || b == 0x36 || b == 0x3E || b == 0x64 || b == 0x65))
                     continue;
                 e.Byte(b);
+            }
+            if (rep) {
+                const bool compares = insn.mnemonic == ZYDIS_MNEMONIC_CMPSB || insn.mnemonic == ZYDIS_MNEMONIC_CMPSW ||
+                                      insn.mnemonic == ZYDIS_MNEMONIC_CMPSD || insn.mnemonic == ZYDIS_MNEMONIC_SCASB ||
+                                      insn.mnemonic == ZYDIS_MNEMONIC_SCASW || insn.mnemonic == ZYDIS_MNEMONIC_SCASD;
+                if (compares) {
+                    // r8 = 1 when the last round's compare ended the repeat (repe: ZF clear,
+                    // repne: ZF set), which the emulator leaves without coming back.
+                    e.Bytes({0x41, 0xB8, 0x00, 0x00, 0x00, 0x00}); // mov r8d, 0
+                    if (insn.attributes & ZYDIS_ATTRIB_HAS_REPNE)
+                        e.Bytes({0x41, 0x0F, 0x94, 0xC0}); // setz r8b
+                    else
+                        e.Bytes({0x41, 0x0F, 0x95, 0xC0}); // setnz r8b
+                }
+                e.Bytes({0x49, 0xF7, 0xD3});             // not r11: -count - 1
+                e.Bytes({0x4D, 0x8D, 0x5C, 0x0B, 0x01}); // lea r11, [r11 + rcx + 1]: -rounds
+                if (compares)
+                    e.Bytes({0x4F, 0x8D, 0x1C, 0x03});   // lea r11, [r11 + r8]
+                e.Bytes({0x4F, 0x8D, 0x6C, 0x1D, 0x00}); // lea r13, [r13 + r11]
+                const ptrdiff_t skip = e.p - skipRounds;
+                if (e.ok && skip <= 127)
+                    skipRounds[-1] = uint8_t(skip);
+                else
+                    e.ok = false;
             }
             e.Bytes({0x89, 0xF6}); // mov esi, esi
             e.Bytes({0x89, 0xFF}); // mov edi, edi

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -761,6 +762,129 @@ TEST(GuestEnginesAgree, LongStraightCodeStopsAlikeAtEveryBudget)
                 EXPECT_EQ(stops[0].fault, EGuestFault::eBudgetExceeded);
                 EXPECT_EQ(stops[1].fault, stops[0].fault);
                 EXPECT_EQ(stops[1].eip - base[1], stops[0].eip - base[0]);
+            }
+        }
+    }
+}
+
+// A repeated string instruction costs a unit for each round it comes back for: a runaway loop
+// round a long repeated store is stopped within a few of its rounds, and every form (counts of 0,
+// compares that end the repeat early or run out, a store that runs into a page it may not write)
+// is charged the same on both engines.
+TEST(GuestEnginesAgree, RepeatedStringsAreChargedTheirRoundsAlike)
+{
+    constexpr uint32_t kRounds = 0x300; // dwords a loop round stores (3 KB, short of the counter)
+    constexpr uint64_t kBudget = 20'000;
+    struct SRun {
+        bool ok = false;
+        uint64_t work = 0;
+        SGuestError stop;
+        uint32_t base = 0, data = 0, result = 0, loops = 0;
+    };
+    // `code(data)` is run on each engine with a 4 KB data block, zeroed except `fill`.
+    const auto run = [](EGuestEngine engine, uint64_t budget, auto&& code, std::span<const uint8_t> fill) {
+        SRun r;
+        CGuestMachine machine(
+            SGuestMachineConfig{.builtinCount = 4, .stackSize = 64 * 1024, .workBudget = budget, .engine = engine});
+        machine.SetErrorCallback([&](const SGuestError& e) { r.stop = e; });
+        const SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 4096);
+        machine.Allocate(EGuestBlockKind::eText, 4096); // what follows the data may not be written
+        std::copy(fill.begin(), fill.end(), data.host);
+        const std::vector<uint8_t> bytes = code(data.address);
+        const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(bytes.size()));
+        std::memcpy(block.host, bytes.data(), bytes.size());
+        machine.Protect(block.address, eGuestRead | eGuestExecute);
+        r.ok = machine.Call(block.address, {}, r.result);
+        r.work = machine.WorkUsed();
+        r.base = block.address;
+        r.data = data.address;
+        std::memcpy(&r.loops, data.host + 4092, 4);
+        return r;
+    };
+    const auto word = [](std::vector<uint8_t>& v, uint32_t w) {
+        for (int i = 0; i < 4; ++i)
+            v.push_back(uint8_t(w >> (8 * i)));
+    };
+
+    // L: mov edi, data; mov ecx, kRounds; xor eax, eax; cld; rep stosd; inc dword [data + 4092]; jmp L
+    const auto runaway = [&](uint32_t data) {
+        std::vector<uint8_t> c = {0xBF};
+        word(c, data);
+        c.push_back(0xB9);
+        word(c, kRounds);
+        c.insert(c.end(), {0x31, 0xC0, 0xFC, 0xF3, 0xAB, 0xFF, 0x05});
+        word(c, data + 4092);
+        c.insert(c.end(), {0xEB, uint8_t(-int(c.size() + 2))});
+        return c;
+    };
+    SRun loops[2];
+    for (int i = 0; i < 2; ++i)
+        loops[i] = run(i == 0 ? EGuestEngine::eEmulated : EGuestEngine::eTranslated, kBudget, runaway,
+                       std::span<const uint8_t>{});
+    for (const SRun& r : loops) {
+        ASSERT_FALSE(r.ok);
+        EXPECT_EQ(r.stop.fault, EGuestFault::eBudgetExceeded);
+        EXPECT_LE(r.loops, kBudget / kRounds + 1);
+    }
+    EXPECT_EQ(loops[1].work, loops[0].work);
+    EXPECT_EQ(loops[1].loops, loops[0].loops);
+    EXPECT_EQ(loops[1].stop.eip - loops[1].base, loops[0].stop.eip - loops[0].base);
+
+    // mov esi, data; mov edi, data + 16; mov ecx, count; cld; <form>; mov eax, ecx; ret
+    // The data holds 1..16 twice over, with one byte changed at 16 + 5.
+    struct SForm {
+        const char* name;
+        uint32_t count;
+        std::initializer_list<uint8_t> insn;
+        uint32_t edi = 16; // offset of EDI in the data
+    };
+    const SForm forms[] = {
+        {"rep movsb", 12, {0xF3, 0xA4}},
+        {"rep stosd, no round", 0, {0xF3, 0xAB}},
+        {"rep lodsb", 7, {0xF3, 0xAC}},
+        {"repe cmpsb ending at the changed byte", 12, {0xF3, 0xA6}},
+        {"repe cmpsb running out on equal bytes", 5, {0xF3, 0xA6}},
+        {"repe cmpsb running out on the changed byte", 6, {0xF3, 0xA6}},
+        {"repne cmpsb ending at once", 9, {0xF2, 0xA6}},
+        {"repne scasb finding the byte", 16, {0xF2, 0xAE}},
+        {"repe scasb ending at once", 16, {0xF3, 0xAE}},
+        {"rep stosd into a page it may not write", 9, {0xF3, 0xAB}, 4096 - 16},
+    };
+    std::vector<uint8_t> fill;
+    for (int half = 0; half < 2; ++half)
+        for (uint8_t b = 1; b <= 16; ++b)
+            fill.push_back(b);
+    fill[16 + 5] = 0x55;
+    for (const SForm& f : forms) {
+        SCOPED_TRACE(f.name);
+        const auto code = [&](uint32_t data) {
+            std::vector<uint8_t> c = {0xBE};
+            word(c, data);
+            c.push_back(0xBF);
+            word(c, data + f.edi);
+            c.push_back(0xB9);
+            word(c, f.count);
+            c.push_back(0xB0); // mov al, 4 (the byte scas looks for)
+            c.push_back(4);
+            c.push_back(0xFC);
+            c.insert(c.end(), f.insn);
+            c.insert(c.end(), {0x89, 0xC8, 0xC3});
+            return c;
+        };
+        for (uint64_t budget : {uint64_t(100'000), uint64_t(7), uint64_t(8), uint64_t(9), uint64_t(12), uint64_t(16)}) {
+            SCOPED_TRACE("budget " + std::to_string(budget));
+            SRun runs[2];
+            for (int i = 0; i < 2; ++i)
+                runs[i] = run(i == 0 ? EGuestEngine::eEmulated : EGuestEngine::eTranslated, budget, code, fill);
+            ASSERT_EQ(runs[1].ok, runs[0].ok);
+            EXPECT_EQ(runs[1].work, runs[0].work);
+            EXPECT_EQ(runs[1].result, runs[0].result);
+            if (budget > 1000) {
+                EXPECT_EQ(runs[0].ok, f.edi == 16); // the store across the page's end faults
+            }
+            if (!runs[0].ok) {
+                EXPECT_EQ(runs[1].stop.fault, runs[0].stop.fault);
+                EXPECT_EQ(runs[1].stop.eip - runs[1].base, runs[0].stop.eip - runs[0].base);
             }
         }
     }
