@@ -565,10 +565,12 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
     // the mover may not enter it.
     uint32_t enterCost[128];
     for (int field = 0; field < 8; ++field) {
+        // A row of the classes at a time, which the compiler does several classes at a time.
         const uint32_t w = occupancyCosts[field];
+        uint32_t* const row = enterCost + 16 * field;
         for (int c = 0; c < 16; ++c) {
             const uint32_t v = classCosts[c];
-            enterCost[c | field << 4] = v == 0 || w == 0xFFFF ? 0 : v + w;
+            row[c] = v == 0 || w == 0xFFFF ? 0 : v + w;
         }
     }
     const int start = TileIndex(x, y);
