@@ -49,12 +49,10 @@ STileRect MakeWindowRing(const STileRect& requested)
         ring.right = box.right + 1;
     if (box.bottom < bounds.bottom)
         ring.bottom = box.bottom + 1;
-    for (int x = ring.left; x < ring.right; ++x) {
-        if (ring.top < box.top)
-            state.labels[ring.top * kPlaneSize + x] = kLabelBlocked;
-        if (ring.bottom > box.bottom)
-            state.labels[box.bottom * kPlaneSize + x] = kLabelBlocked;
-    }
+    if (ring.top < box.top)
+        std::fill_n(&state.labels[ring.top * kPlaneSize + ring.left], ring.right - ring.left, kLabelBlocked);
+    if (ring.bottom > box.bottom)
+        std::fill_n(&state.labels[box.bottom * kPlaneSize + ring.left], ring.right - ring.left, kLabelBlocked);
     for (int y = box.top; y < box.bottom; ++y) {
         if (ring.left < box.left)
             state.labels[y * kPlaneSize + ring.left] = kLabelBlocked;
