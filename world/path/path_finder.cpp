@@ -86,27 +86,35 @@ uint64_t Mix(uint64_t h, uint64_t v)
     const int shift = TileWord::OccupantShift(r->Layer());
     const uint32_t* words = Planes().tileWord;
     const int x0 = r->SectorX() * kSectorSize, y0 = r->SectorY() * kSectorSize;
-    // Most sectors hold no occupant at all.
+    // The stamp hashes the occupant fields of each column, row by row, in one pass the compiler
+    // can do several columns at a time. Most sectors hold no occupant at all: a sector that held
+    // none when last looked at is first read for any, and only then for the stamp; one that held
+    // some is read once for both.
     uint32_t any = 0;
-    for (int y = y0; y < y0 + kSectorSize; ++y) {
-        const uint32_t* row = words + TileIndex(x0, y);
-        for (int x = 0; x < kSectorSize; ++x)
-            any |= row[x];
-    }
+    uint32_t columns[kSectorSize] = {};
+    auto read = [&]<bool kStamp>() {
+        for (int y = y0; y < y0 + kSectorSize; ++y) {
+            const uint32_t* row = words + TileIndex(x0, y);
+            for (int x = 0; x < kSectorSize; ++x) {
+                any |= row[x];
+                if constexpr (kStamp)
+                    columns[x] = columns[x] * 9 + ((row[x] >> shift) & 7);
+            }
+        }
+    };
+    const bool heldSome = sector.stamp != 0;
+    if (heldSome)
+        read.operator()<true>();
+    else
+        read.operator()<false>();
     if (((any >> shift) & 7) == 0) {
         sector.stamp = 0;
         sector.free = (costlyFields & 1) == 0;
         sector.costlyFields = costlyFields;
         return;
     }
-    // The stamp hashes the occupant fields of each column, row by row, in one pass the compiler
-    // can do several columns at a time.
-    uint32_t columns[kSectorSize] = {};
-    for (int y = y0; y < y0 + kSectorSize; ++y) {
-        const uint32_t* row = words + TileIndex(x0, y);
-        for (int x = 0; x < kSectorSize; ++x)
-            columns[x] = columns[x] * 9 + ((row[x] >> shift) & 7);
-    }
+    if (!heldSome)
+        read.operator()<true>();
     uint64_t stamp = 1;
     for (int x = 0; x < kSectorSize; x += 2)
         stamp = Mix(stamp, static_cast<uint64_t>(columns[x]) << 32 | columns[x + 1]);

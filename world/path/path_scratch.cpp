@@ -49,12 +49,10 @@ STileRect MakeWindowRing(const STileRect& requested)
         ring.right = box.right + 1;
     if (box.bottom < bounds.bottom)
         ring.bottom = box.bottom + 1;
-    for (int x = ring.left; x < ring.right; ++x) {
-        if (ring.top < box.top)
-            state.labels[ring.top * kPlaneSize + x] = kLabelBlocked;
-        if (ring.bottom > box.bottom)
-            state.labels[box.bottom * kPlaneSize + x] = kLabelBlocked;
-    }
+    if (ring.top < box.top)
+        std::fill_n(&state.labels[ring.top * kPlaneSize + ring.left], ring.right - ring.left, kLabelBlocked);
+    if (ring.bottom > box.bottom)
+        std::fill_n(&state.labels[box.bottom * kPlaneSize + ring.left], ring.right - ring.left, kLabelBlocked);
     for (int y = box.top; y < box.bottom; ++y) {
         if (ring.left < box.left)
             state.labels[y * kPlaneSize + ring.left] = kLabelBlocked;
@@ -122,34 +120,38 @@ void PrepareConfinedWindow(const CPathRegion* const* regions, int count, int lay
     }
     box = MakeWindowRing(box);
     // Sector by sector: a sector without one of the regions is blocked whole; in the others each
-    // tile is labelled by its id's entry of `keep` (unvisited for the regions' ids, blocked for the
-    // rest), with no branch a tile.
-    uint16_t keep[256];
-    std::fill_n(keep, 256, kLabelBlocked);
+    // row of the sector is worked out whole, every tile unvisited where its id is one of the
+    // regions' ids in the sector and blocked elsewhere, with no branch a tile (the compiler does a
+    // row at a time), and its tiles inside the box are copied.
     uint16_t* labels = Labels();
     const uint8_t* ids = Planes().regions[2 * layer + plane];
     for (int sy = box.top >> 4; sy << 4 < box.bottom; ++sy) {
         for (int sx = box.left >> 4; sx << 4 < box.right; ++sx) {
-            bool any = false;
+            // The regions' ids in the sector, each once (at most one a region of it).
+            uint8_t kept[kMaxRegionsPerSector];
+            int keptCount = 0;
             for (int k = 0; k < count; ++k)
-                if (regions[k]->SectorX() == sx && regions[k]->SectorY() == sy) {
-                    keep[regions[k]->id] = kLabelUnvisited;
-                    any = true;
-                }
+                if (regions[k]->SectorX() == sx && regions[k]->SectorY() == sy &&
+                    std::find(kept, kept + keptCount, regions[k]->id) == kept + keptCount)
+                    kept[keptCount++] = regions[k]->id;
             const int x0 = std::max(box.left, sx << 4), x1 = std::min(box.right, (sx + 1) << 4);
             const int y0 = std::max(box.top, sy << 4), y1 = std::min(box.bottom, (sy + 1) << 4);
             for (int y = y0; y < y1; ++y) {
                 uint16_t* row = labels + y * kPlaneSize;
-                if (!any) {
+                if (keptCount == 0) {
                     std::fill(row + x0, row + x1, kLabelBlocked);
                     continue;
                 }
-                const uint8_t* rowIds = ids + y * kPlaneSize;
-                for (int x = x0; x < x1; ++x)
-                    row[x] = keep[rowIds[x]];
+                const uint8_t* rowIds = ids + y * kPlaneSize + (sx << 4);
+                uint8_t inRegions[kSectorSize] = {};
+                for (int k = 0; k < keptCount; ++k)
+                    for (int i = 0; i < kSectorSize; ++i)
+                        inRegions[i] |= rowIds[i] == kept[k] ? 1 : 0;
+                uint16_t sectorRow[kSectorSize];
+                for (int i = 0; i < kSectorSize; ++i)
+                    sectorRow[i] = static_cast<uint16_t>(kLabelBlocked | inRegions[i] * (kLabelUnvisited ^ kLabelBlocked));
+                std::copy(sectorRow + (x0 - (sx << 4)), sectorRow + (x1 - (sx << 4)), row + x0);
             }
-            for (int k = 0; k < count; ++k)
-                keep[regions[k]->id] = kLabelBlocked;
         }
     }
 }

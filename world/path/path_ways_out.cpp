@@ -55,6 +55,17 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
     const uint8_t* ids = Planes().regions[2 * kLayer + from->Plane()];
     uint16_t* labels = Labels();
     const STileRect window = SearchWindow();
+    // slot() of the window's tiles as the sum of a column's share and a row's, negative outside
+    // the three by three sectors.
+    int columnSlot[kPlaneSize], rowSlot[kPlaneSize];
+    for (int x = window.left; x < window.right; ++x) {
+        const int dx = (x >> 4) - sx0;
+        columnSlot[x] = dx < 0 || dx > 2 ? -16 : dx;
+    }
+    for (int y = window.top; y < window.bottom; ++y) {
+        const int dy = (y >> 4) - sy0;
+        rowSlot[y] = dy < 0 || dy > 2 ? -16 : 3 * dy;
+    }
     const int start = TileIndex(fromX, fromY);
     CTileQueue& queue = TileQueue();
     queue.Clear();
@@ -70,7 +81,7 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
             continue; // a cheaper way to the tile came up since
         if (cost > highest)
             break;
-        const uint8_t here = member[slot(px, py)][ids[p]];
+        const uint8_t here = member[columnSlot[px] + rowSlot[py]][ids[p]];
         if (here >= 2) {
             // An end tile: its least cost. The way to it ends there, and no way to another
             // region's end goes through this region.
@@ -83,10 +94,12 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
         const uint32_t word = words[p];
         const bool inner =
             ringed || (px > window.left && py > window.top && px < window.right - 1 && py < window.bottom - 1);
-        // The neighbours' labels, ids and words by their offsets from this tile's.
+        // The neighbours' labels, ids, words and slots by their offsets from this tile's.
         uint16_t* const atLabel = labels + p;
         const uint8_t* const atId = ids + p;
         const uint32_t* const atWord = words + p;
+        const int* const atColumn = columnSlot + px;
+        const int* const atRow = rowSlot + py;
         auto visit = [&]<int D>() {
             constexpr int dx = kDirX[D], dy = kDirY[D];
             constexpr int offset = dy * kPlaneSize + dx;
@@ -99,7 +112,7 @@ void MeasureWaysOutOnLayer(const CPathRegion* from, int fromX, int fromY, const 
             // over before the rest is looked at.
             if (label <= cost || label == kLabelBlocked)
                 return true;
-            const int s = slot(nx, ny);
+            const int s = atColumn[dx] + atRow[dy];
             if (s < 0)
                 return true;
             // From `from` into any region of the search; from another region only within it.

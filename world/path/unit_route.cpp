@@ -564,11 +564,15 @@ uint16_t SearchTilesOnLayer(int x, int y, int waypointX, int waypointY, const ui
     // The cost of entering a tile by its class and layer field (index class | field << 4); 0 where
     // the mover may not enter it.
     uint32_t enterCost[128];
-    for (int field = 0; field < 8; ++field)
+    for (int field = 0; field < 8; ++field) {
+        // A row of the classes at a time, which the compiler does several classes at a time.
+        const uint32_t w = occupancyCosts[field];
+        uint32_t* const row = enterCost + 16 * field;
         for (int c = 0; c < 16; ++c) {
-            const uint32_t v = classCosts[c], w = occupancyCosts[field];
-            enterCost[c | field << 4] = v == 0 || w == 0xFFFF ? 0 : v + w;
+            const uint32_t v = classCosts[c];
+            row[c] = v == 0 || w == 0xFFFF ? 0 : v + w;
         }
+    }
     const int start = TileIndex(x, y);
     // The mover stands on the start already: neither its own occupancy nor a passage under it
     // may keep it from leaving.
@@ -682,27 +686,55 @@ namespace {
 // neighbour of lowest label (the first direction among equal ones) other than the tile `avoid`,
 // -1 when none is lower. A passage tile may have been entered through a closed edge; the way back
 // out of it is taken the same way.
-int LowestNeighbour(int x, int y, int layer, uint16_t label, uint16_t& bestLabel, int avoid = -1)
-{
+// What the moves down the labels read, looked up once for a trace.
+struct SLabelView {
     const uint16_t* labels = Labels();
     const uint32_t* words = Planes().tileWord;
-    const STileRect window = SearchWindow();
-    const uint32_t here = words[TileIndex(x, y)];
-    const bool anyEdge = TileWord::Occupant(here, layer) == kFieldPassage;
+    STileRect window = SearchWindow();
+};
+
+template <int kLayer>
+int LowestNeighbourOnLayer(const SLabelView& view, int x, int y, uint16_t label, uint16_t& bestLabel, int avoid)
+{
+    const STileRect& window = view.window;
+    const int t = TileIndex(x, y);
+    // The neighbours' labels and words by their offsets from this tile's.
+    const uint16_t* const atLabel = view.labels + t;
+    const uint32_t* const atWord = view.words + t;
+    const uint32_t here = atWord[0];
+    const bool anyEdge = TileWord::Occupant(here, kLayer) == kFieldPassage;
+    // Away from the window's border every neighbour lies in the window (and on the planes).
+    const bool inner = x > window.left && y > window.top && x < window.right - 1 && y < window.bottom - 1;
     int best = -1;
-    bestLabel = label;
-    for (int d = 0; d < 8; ++d) {
-        const int nx = x + kDirX[d];
-        const int ny = y + kDirY[d];
-        if (!window.Contains(nx, ny) || labels[TileIndex(nx, ny)] >= bestLabel || TileIndex(nx, ny) == avoid)
-            continue;
-        // The move's edge bit (as IsMoveOpen reads it), from the words at hand.
-        if (!anyEdge && (!IsPlaneTile(nx, ny) || !IsMoveOpenBetween(d, layer, here, words[TileIndex(nx, ny)])))
-            continue;
-        best = d;
-        bestLabel = labels[TileIndex(nx, ny)];
-    }
+    uint32_t lowest = label;
+    VisitDirections([&]<int D>() {
+        constexpr int dx = kDirX[D], dy = kDirY[D];
+        constexpr int offset = dy * kPlaneSize + dx;
+        if (!inner && !window.Contains(x + dx, y + dy))
+            return true;
+        // The move's edge bit (as IsMoveOpen reads it), from the words at hand; the choice by
+        // selects, not branches.
+        const uint32_t next = atLabel[offset];
+        const bool lower = (next < lowest) & (t + offset != avoid) &
+                           (anyEdge | IsMoveOpenBetween<D, kLayer>(here, atWord[offset]));
+        best = lower ? D : best;
+        lowest = lower ? next : lowest;
+        return true;
+    });
+    bestLabel = static_cast<uint16_t>(lowest);
     return best;
+}
+
+int LowestNeighbour(const SLabelView& view, int x, int y, int layer, uint16_t label, uint16_t& bestLabel,
+                    int avoid = -1)
+{
+    static_assert(kLayers == 2);
+    if (layer == 0)
+        return LowestNeighbourOnLayer<0>(view, x, y, label, bestLabel, avoid);
+    if (layer == 1)
+        return LowestNeighbourOnLayer<1>(view, x, y, label, bestLabel, avoid);
+    bestLabel = label;
+    return -1;
 }
 
 // The way down the labels from (x, y), a tile of region r: the moves it stays in r, and whether
@@ -715,20 +747,24 @@ struct SWayInRegion {
     int stays = 0;
     bool comesBack = false;
 };
-SWayInRegion FollowWayInRegion(int x, int y, int layer, int plane, const CPathRegion* r, int leaveWithin)
+SWayInRegion FollowWayInRegion(const SLabelView& view, int x, int y, int layer, int plane, const CPathRegion* r,
+                               int leaveWithin)
 {
     SWayInRegion way;
-    uint16_t label = Labels()[TileIndex(x, y)];
+    uint16_t label = view.labels[TileIndex(x, y)];
+    // A tile is r's when it holds r's id inside r's sector (r is a region of the graph).
+    const uint8_t* ids = Planes().regions[2 * layer + plane];
+    const int sectorX = r->SectorX(), sectorY = r->SectorY();
     bool left = false;
     for (int steps = 0; label != 0 && steps < 4 * kSectorSize * kSectorsPerSide; ++steps) {
         uint16_t next;
-        const int d = LowestNeighbour(x, y, layer, label, next);
+        const int d = LowestNeighbour(view, x, y, layer, label, next);
         if (d < 0)
             break;
         x += kDirX[d];
         y += kDirY[d];
         label = next;
-        const bool in = PathRegionAt(x, y, layer, plane) == r;
+        const bool in = ids[TileIndex(x, y)] == r->id && (x >> 4) == sectorX && (y >> 4) == sectorY;
         if (in && left) {
             way.comesBack = true;
             break;
@@ -753,25 +789,30 @@ SRouteWord TraceRoute(int x, int y, int layer, int movementClass, int stopKey, C
     const int plane = PlaneOfClass(movementClass);
     int k = 1;
     bool changed = false;
-    uint16_t label = Labels()[TileIndex(x, y)];
-    const CPathRegion* at = PathRegionAt(x, y, layer, plane); // the region of (x, y)
+    const SLabelView view;
+    uint16_t label = view.labels[TileIndex(x, y)];
+    CPathRegion* at = PathRegionAt(x, y, layer, plane); // the region of (x, y)
     // Whether the way comes back into the region the route is in after it leaves it (see
     // FollowWayInRegion): the route then does not stop in the stop region before it leaves it.
     bool comesBack = false;
     while (route.Count() < SRouteWord::kMaxMoves) {
         uint16_t bestLabel;
-        const int best = LowestNeighbour(x, y, layer, label, bestLabel, route.Count() == 0 ? avoidFirst : -1);
+        const int best = LowestNeighbour(view, x, y, layer, label, bestLabel, route.Count() == 0 ? avoidFirst : -1);
         if (best < 0)
             break; // no lower neighbour: the mover asks again later
         const int nx = x + kDirX[best], ny = y + kDirY[best];
-        CPathRegion* r = PathRegionAt(nx, ny, layer, plane);
+        // Most moves stay in the region of (x, y): its id in its sector.
+        CPathRegion* r = at && RegionId(nx, ny, layer, plane) == at->id && (nx >> 4) == at->SectorX() &&
+                                 (ny >> 4) == at->SectorY()
+                             ? at
+                             : PathRegionAt(nx, ny, layer, plane);
         if (r && r != at) {
             // Where the way comes back into the region it enters, the route does not stop in it
             // (the stop region) before it enters it for the last time, and a route that would end
             // in it before the way leaves it ends before it enters.
             const int endsIn = SRouteWord::kMaxMoves - route.Count() - 1;
             const SWayInRegion way = bestLabel == 0 ? SWayInRegion{}
-                                                    : FollowWayInRegion(nx, ny, layer, plane, r,
+                                                    : FollowWayInRegion(view, nx, ny, layer, plane, r,
                                                                         r->Key() == stopKey ? 0 : endsIn);
             comesBack = way.comesBack;
             if (comesBack && route.Count() > 0 && way.stays >= endsIn)

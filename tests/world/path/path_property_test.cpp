@@ -681,6 +681,52 @@ TEST_P(GeneratedMaps, LinksJoinExactlyTheRegionsThatTouch)
     EXPECT_GT(links, 20);
 }
 
+// A confined window opens exactly the tiles of its regions: every tile of their box that holds
+// one of the regions' ids inside that region's sector is unvisited, every other tile of the box
+// and of the ring round it blocked. Regions of one sector together, regions of the sectors round
+// it, and boxes against the sides of a world smaller than the planes.
+TEST_P(GeneratedMaps, ConfinedWindowsOpenExactlyTheTilesOfTheirRegions)
+{
+    const auto kind = static_cast<pathmaps::EPathMap>(GetParam());
+    world->rect = {16, 32, 112, 112};
+    pathmaps::MakePathMap(kind, world->rect, 700u + static_cast<uint32_t>(kind));
+    Rebuild();
+    int opened = 0;
+    for (int k = 0; k < 40; ++k) {
+        const auto [x, y] = RandomTile(0);
+        CPathRegion* s = PathRegionAt(x, y, 0, 0);
+        ASSERT_NE(s, nullptr);
+        // The region, some of its neighbours, and another region of its sector now and then.
+        const CPathRegion* regions[6] = {s};
+        int count = 1;
+        for (int i = 0; i < s->LinkCount() && count < 4; ++i)
+            if (Draw(2) == 0)
+                regions[count++] = s->LinkAt(i);
+        for (const CPathRegion* r : PathSector(s->SectorX(), s->SectorY(), 0))
+            if (r != s && count < 6 && Draw(2) == 0)
+                regions[count++] = r;
+        STileRect box{s->left, s->top, s->right, s->bottom};
+        for (int i = 1; i < count; ++i)
+            box = {std::min(box.left, regions[i]->left), std::min(box.top, regions[i]->top),
+                   std::max(box.right, regions[i]->right), std::max(box.bottom, regions[i]->bottom)};
+        std::fill_n(Path::Labels(), kPlaneTiles, uint16_t(1));
+        PrepareConfinedWindow(regions, count, 0, 0);
+        const STileRect& window = Path::SearchWindow();
+        for (int ty = window.top; ty < window.bottom; ++ty)
+            for (int tx = window.left; tx < window.right; ++tx) {
+                bool in = false;
+                for (int i = 0; i < count; ++i)
+                    in |= (tx >> 4) == regions[i]->SectorX() && (ty >> 4) == regions[i]->SectorY() &&
+                          Path::RegionId(tx, ty, 0, 0) == regions[i]->id;
+                const bool open = in && box.Contains(tx, ty);
+                ASSERT_EQ(Path::Label(tx, ty), open ? Path::kLabelUnvisited : Path::kLabelBlocked)
+                    << "tile " << tx << "," << ty << " of " << count << " regions round " << s->Key();
+                opened += open;
+            }
+    }
+    EXPECT_GT(opened, 1000);
+}
+
 // One search from a tile prices every way out of its region: each costs what the least way from
 // the tile through its region and then the neighbour's alone costs (a plain Dijkstra over those
 // tiles), with every occupant on it counted but the end tile's, and none costs more than its limit.
