@@ -30,22 +30,13 @@ uint64_t NeighbourBits(const CPathRegion* region)
 }
 
 // The number of regions of the way from start to the flow's goal (start and goal included); 0 when
-// the flow does not reach start.
+// the flow does not reach start. The search that made the flow counted it along the hops it set.
 int FlowPlanLength(const CPathRegion* start, const SPathSearchState::SRegionFlow& flow, int slot)
 {
-    const CPathRegion* r = start;
-    for (int count = 1; count <= kLongestFlowPlan; ++count) {
-        const uint32_t hop = r->flowHops[slot];
-        if (hop >> 8 != flow.build)
-            return 0;
-        if (r == flow.goal)
-            return count;
-        const int link = static_cast<int>(hop & 0xFF);
-        if (link >= r->LinkCount())
-            return 0;
-        r = r->LinkAt(link);
-    }
-    return 0;
+    if (start->flowHops[slot] >> 8 != flow.build)
+        return 0;
+    const int count = start->flowLengths[slot];
+    return count <= kLongestFlowPlan ? count : 0;
 }
 } // namespace
 

@@ -304,8 +304,9 @@ TEST_F(RandomMaps, TileSearchesInAWindowCostTheLeastWayThroughIt)
 }
 
 // A flow gives every region from which its goal can be reached a least-cost way there (and none
-// to the others); a flow made for a few starts gives them theirs; no flow serves while a link is
-// closed for a search, and it serves again once the link is open.
+// to the others), and serves a start that asks for at most as many regions as that way has; a
+// flow made for a few starts gives them theirs; no flow serves while a link is closed for a
+// search, and it serves again once the link is open.
 TEST_F(RandomMaps, FlowsLeadEveryRegionTheLeastWayToTheirGoal)
 {
     world->rect = {16, 32, 96, 96};
@@ -339,6 +340,8 @@ TEST_F(RandomMaps, FlowsLeadEveryRegionTheLeastWayToTheirGoal)
                 EXPECT_EQ(path[0], s);
                 EXPECT_EQ(path[path.GetCount() - 1], g);
                 EXPECT_EQ(PathCost(path), dist.at(g));
+                EXPECT_TRUE(FollowRegionFlow(s, g, kFreeOccupants, path.GetCount(), nullptr));
+                EXPECT_FALSE(FollowRegionFlow(s, g, kFreeOccupants, path.GetCount() + 1, nullptr));
             }
             if (reaching.size() < 2)
                 continue;
@@ -348,6 +351,9 @@ TEST_F(RandomMaps, FlowsLeadEveryRegionTheLeastWayToTheirGoal)
                 CPathRegionArray path;
                 ASSERT_TRUE(FollowRegionFlow(const_cast<CPathRegion*>(w), g, kFreeOccupants, 2, &path));
                 EXPECT_EQ(PathCost(path), Distances(w).at(g));
+                EXPECT_TRUE(FollowRegionFlow(const_cast<CPathRegion*>(w), g, kFreeOccupants, path.GetCount(), nullptr));
+                EXPECT_FALSE(
+                    FollowRegionFlow(const_cast<CPathRegion*>(w), g, kFreeOccupants, path.GetCount() + 1, nullptr));
             }
             CPathRegion* s = reaching.front();
             s->SetLinkClosed(0, 1);
