@@ -73,6 +73,8 @@ bool MakeRegionFlow(CPathRegion* goal, const uint16_t occupancyCosts[8], const C
     SPathSearchState::SRegionFlow& flow = state.regionFlows[slot];
     flow = {};
     state.builtFlows &= ~(uint64_t(1) << slot);
+    for (uint64_t& flows : state.flowsByBit)
+        flows &= ~(uint64_t(1) << slot);
     const uint32_t build = ++state.flowBuilds;
     if (SearchRegionsToGoal(goal, occupancyCosts, slot, build, wanted, wantedCount) == 0)
         return false;
@@ -84,6 +86,8 @@ bool MakeRegionFlow(CPathRegion* goal, const uint16_t occupancyCosts[8], const C
     for (int i = 0; i < goal->LinkCount(); ++i)
         flow.neighbours |= NeighbourBits(goal->LinkAt(i));
     state.builtFlows |= uint64_t(1) << slot;
+    for (uint64_t bits = flow.neighbours | NeighbourBits(goal); bits != 0; bits &= bits - 1)
+        state.flowsByBit[__builtin_ctzll(bits)] |= uint64_t(1) << slot;
     flow.lastUse = ++state.planClock;
     return true;
 }
@@ -96,10 +100,14 @@ bool FollowRegionFlow(CPathRegion* start, const CPathRegion* goal, const uint16_
     SPathSearchState& state = PathSearchState();
     const uint64_t stamp = OccupancyStamp(occupancyCosts);
     const uint64_t goalBits = NeighbourBits(goal);
+    // Only the flows that have the goal's bits can be for it or beside it.
+    uint64_t candidates = state.builtFlows;
+    for (uint64_t bits = goalBits; bits != 0; bits &= bits - 1)
+        candidates &= state.flowsByBit[__builtin_ctzll(bits)];
     // The flow towards the goal itself comes first, then the latest towards a region beside it.
     int slot = -1;
     int length = 0;
-    for (uint64_t built = state.builtFlows; built != 0; built &= built - 1) {
+    for (uint64_t built = candidates; built != 0; built &= built - 1) {
         const int k = __builtin_ctzll(built);
         const SPathSearchState::SRegionFlow& flow = state.regionFlows[k];
         if (!Serves(state, flow, stamp))
