@@ -64,6 +64,8 @@ bool MakeRegionFlow(CPathRegion* goal, const uint16_t occupancyCosts[8], const C
         for (SPathSearchState::SRegionFlow& flow : state.regionFlows)
             flow = {};
         state.builtFlows = 0;
+        for (uint64_t& flows : state.flowsByBit)
+            flows = 0;
         state.flowBuilds = 0;
     }
     int slot = 0;
