@@ -441,6 +441,7 @@ int SearchRegionsToGoal(CPathRegion* goal, const uint16_t* occupancyCosts, int s
     goal->searchFrom = nullptr;
     goal->searchLink = -1;
     goal->flowHops[slot] = build << 8 | 0xFF;
+    goal->flowLengths[slot] = 1;
     open.Clear();
     open.Push(goal);
     int reached = 1;
@@ -487,6 +488,11 @@ int SearchRegionsToGoal(CPathRegion* goal, const uint16_t* occupancyCosts, int s
             p->searchFrom = q;
             p->searchLink = bestLink;
             p->flowHops[slot] = bestLink < 0xFF ? build << 8 | static_cast<uint32_t>(bestLink) : 0;
+            // q was taken off at its least cost, so its hop and length stay as they are: p's way
+            // is q's and one region more.
+            const int onward = q->flowLengths[slot];
+            p->flowLengths[slot] =
+                bestLink < 0xFF && onward != 0 ? static_cast<uint16_t>(std::min(onward + 1, 0xFFFF)) : 0;
             if (!open.Push(p)) {
                 open.Clear();
                 NextGeneration();

@@ -40,11 +40,12 @@ uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal, const uint16_t* oc
 // Least-cost search from every region towards `goal`, with occupants priced as SearchRegions
 // prices them for `occupancyCosts` (none: plain costs) and no bound: each region from which the
 // goal can be reached gets in its flowHops[slot] `build` (bits 8-31) and the index of its link
-// on its least-cost way there (0xff for the goal itself). A region whose link lies beyond index
-// 254 is left out. With `wanted` regions (`wantedCount` of them), the search ends once it has
-// the least cost of each and has gone a quarter further (the regions round them, where more
-// movers may come from). Returns the number of regions reached (0 when the open list ran out).
-// Counts as a region search: the generation moves on, and the regions reached keep their costs.
+// on its least-cost way there (0xff for the goal itself), and in its flowLengths[slot] the number
+// of regions of that way. A region whose link lies beyond index 254 is left out. With `wanted`
+// regions (`wantedCount` of them), the search ends once it has the least cost of each and has gone
+// a quarter further (the regions round them, where more movers may come from). Returns the number
+// of regions reached (0 when the open list ran out). Counts as a region search: the generation
+// moves on, and the regions reached keep their costs.
 int SearchRegionsToGoal(CPathRegion* goal, const uint16_t* occupancyCosts, int slot, uint32_t build,
                         const CPathRegion* const* wanted = nullptr, int wantedCount = 0);
 // After a search that reached `goal`: fills `path` (which should be empty) with the regions from

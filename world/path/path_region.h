@@ -128,4 +128,8 @@ public:
     // For each flow slot: the build of the flow that reached this region in bits 8-31, and in
     // bits 0-7 the link by which its least-cost way to the flow's goal goes on.
     uint32_t flowHops[kFlowSlots] = {};
+    // For each flow slot, written with the hop: the number of regions of the way from this region
+    // to the flow's goal along the hops (both ends included, at most 0xffff), 0 when a region on it
+    // was left out. Meaningful while the hop's build is the flow's.
+    uint16_t flowLengths[kFlowSlots] = {};
 };

@@ -97,6 +97,10 @@ struct SPathSearchState {
     // Bit k set while regionFlows[k] holds a flow (its build is not 0): the looks for a flow go
     // over these slots only.
     uint64_t builtFlows = 0;
+    // Bit k of flowsByBit[b] set while regionFlows[k] holds a flow and bit b is one of the
+    // NeighbourBits of its goal or of a region its goal links to: a flow that lacks one of a
+    // region's bits here is neither for that region nor beside it.
+    uint64_t flowsByBit[64] = {};
     static_assert(CPathRegion::kFlowSlots == 64);
     uint32_t flowBuilds = 0;
     // Goal regions of recent route requests that were refused or planned (see unit_route.cpp).

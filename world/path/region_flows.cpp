@@ -30,22 +30,13 @@ uint64_t NeighbourBits(const CPathRegion* region)
 }
 
 // The number of regions of the way from start to the flow's goal (start and goal included); 0 when
-// the flow does not reach start.
+// the flow does not reach start. The search that made the flow counted it along the hops it set.
 int FlowPlanLength(const CPathRegion* start, const SPathSearchState::SRegionFlow& flow, int slot)
 {
-    const CPathRegion* r = start;
-    for (int count = 1; count <= kLongestFlowPlan; ++count) {
-        const uint32_t hop = r->flowHops[slot];
-        if (hop >> 8 != flow.build)
-            return 0;
-        if (r == flow.goal)
-            return count;
-        const int link = static_cast<int>(hop & 0xFF);
-        if (link >= r->LinkCount())
-            return 0;
-        r = r->LinkAt(link);
-    }
-    return 0;
+    if (start->flowHops[slot] >> 8 != flow.build)
+        return 0;
+    const int count = start->flowLengths[slot];
+    return count <= kLongestFlowPlan ? count : 0;
 }
 } // namespace
 
@@ -73,6 +64,8 @@ bool MakeRegionFlow(CPathRegion* goal, const uint16_t occupancyCosts[8], const C
         for (SPathSearchState::SRegionFlow& flow : state.regionFlows)
             flow = {};
         state.builtFlows = 0;
+        for (uint64_t& flows : state.flowsByBit)
+            flows = 0;
         state.flowBuilds = 0;
     }
     int slot = 0;
@@ -82,6 +75,8 @@ bool MakeRegionFlow(CPathRegion* goal, const uint16_t occupancyCosts[8], const C
     SPathSearchState::SRegionFlow& flow = state.regionFlows[slot];
     flow = {};
     state.builtFlows &= ~(uint64_t(1) << slot);
+    for (uint64_t& flows : state.flowsByBit)
+        flows &= ~(uint64_t(1) << slot);
     const uint32_t build = ++state.flowBuilds;
     if (SearchRegionsToGoal(goal, occupancyCosts, slot, build, wanted, wantedCount) == 0)
         return false;
@@ -93,6 +88,8 @@ bool MakeRegionFlow(CPathRegion* goal, const uint16_t occupancyCosts[8], const C
     for (int i = 0; i < goal->LinkCount(); ++i)
         flow.neighbours |= NeighbourBits(goal->LinkAt(i));
     state.builtFlows |= uint64_t(1) << slot;
+    for (uint64_t bits = flow.neighbours | NeighbourBits(goal); bits != 0; bits &= bits - 1)
+        state.flowsByBit[__builtin_ctzll(bits)] |= uint64_t(1) << slot;
     flow.lastUse = ++state.planClock;
     return true;
 }
@@ -105,10 +102,14 @@ bool FollowRegionFlow(CPathRegion* start, const CPathRegion* goal, const uint16_
     SPathSearchState& state = PathSearchState();
     const uint64_t stamp = OccupancyStamp(occupancyCosts);
     const uint64_t goalBits = NeighbourBits(goal);
+    // Only the flows that have the goal's bits can be for it or beside it.
+    uint64_t candidates = state.builtFlows;
+    for (uint64_t bits = goalBits; bits != 0; bits &= bits - 1)
+        candidates &= state.flowsByBit[__builtin_ctzll(bits)];
     // The flow towards the goal itself comes first, then the latest towards a region beside it.
     int slot = -1;
     int length = 0;
-    for (uint64_t built = state.builtFlows; built != 0; built &= built - 1) {
+    for (uint64_t built = candidates; built != 0; built &= built - 1) {
         const int k = __builtin_ctzll(built);
         const SPathSearchState::SRegionFlow& flow = state.regionFlows[k];
         if (!Serves(state, flow, stamp))

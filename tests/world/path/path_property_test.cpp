@@ -304,8 +304,9 @@ TEST_F(RandomMaps, TileSearchesInAWindowCostTheLeastWayThroughIt)
 }
 
 // A flow gives every region from which its goal can be reached a least-cost way there (and none
-// to the others); a flow made for a few starts gives them theirs; no flow serves while a link is
-// closed for a search, and it serves again once the link is open.
+// to the others), and serves a start that asks for at most as many regions as that way has; a
+// flow made for a few starts gives them theirs; no flow serves while a link is closed for a
+// search, and it serves again once the link is open.
 TEST_F(RandomMaps, FlowsLeadEveryRegionTheLeastWayToTheirGoal)
 {
     world->rect = {16, 32, 96, 96};
@@ -339,6 +340,8 @@ TEST_F(RandomMaps, FlowsLeadEveryRegionTheLeastWayToTheirGoal)
                 EXPECT_EQ(path[0], s);
                 EXPECT_EQ(path[path.GetCount() - 1], g);
                 EXPECT_EQ(PathCost(path), dist.at(g));
+                EXPECT_TRUE(FollowRegionFlow(s, g, kFreeOccupants, path.GetCount(), nullptr));
+                EXPECT_FALSE(FollowRegionFlow(s, g, kFreeOccupants, path.GetCount() + 1, nullptr));
             }
             if (reaching.size() < 2)
                 continue;
@@ -348,6 +351,9 @@ TEST_F(RandomMaps, FlowsLeadEveryRegionTheLeastWayToTheirGoal)
                 CPathRegionArray path;
                 ASSERT_TRUE(FollowRegionFlow(const_cast<CPathRegion*>(w), g, kFreeOccupants, 2, &path));
                 EXPECT_EQ(PathCost(path), Distances(w).at(g));
+                EXPECT_TRUE(FollowRegionFlow(const_cast<CPathRegion*>(w), g, kFreeOccupants, path.GetCount(), nullptr));
+                EXPECT_FALSE(
+                    FollowRegionFlow(const_cast<CPathRegion*>(w), g, kFreeOccupants, path.GetCount() + 1, nullptr));
             }
             CPathRegion* s = reaching.front();
             s->SetLinkClosed(0, 1);
@@ -398,6 +404,51 @@ TEST_F(RandomMaps, FlowServesTheRegionsItsGoalLinksTo)
         }
     }
     EXPECT_GT(beside, 8);
+}
+
+// Flows made one after another for more goals than there are flow slots, the slots taken again
+// and again: each of the latest flows still serves its goal and the regions beside it, from every
+// start that reaches the goal.
+TEST_F(RandomMaps, LatestFlowsServeTheirGoalsWhileSlotsAreTakenAgain)
+{
+    world->rect = {16, 32, 96, 96};
+    seed = 86028121u;
+    Fill({0, 0, 112, 112}, 0);
+    MakeMap();
+    std::vector<CPathRegion*> regions;
+    std::map<const CPathRegion*, std::map<const CPathRegion*, int>> reach;
+    for (int sy = world->rect.top / 16; sy < world->rect.bottom / 16; ++sy)
+        for (int sx = world->rect.left / 16; sx < world->rect.right / 16; ++sx)
+            for (CPathRegion* r : PathSector(sx, sy, 0))
+                if (r->MovementClass() == 0) {
+                    regions.push_back(r);
+                    reach[r] = Distances(r);
+                }
+    ASSERT_GT(regions.size(), 20u);
+    std::vector<CPathRegion*> goals;
+    int served = 0;
+    for (int n = 0; n < 2 * CPathRegion::kFlowSlots + 10; ++n) {
+        CPathRegion* g = regions[static_cast<size_t>(Draw(static_cast<int>(regions.size())))];
+        if (!MakeRegionFlow(g, kFreeOccupants, nullptr, 0))
+            continue;
+        goals.push_back(g);
+        for (size_t i = goals.size() - std::min<size_t>(goals.size(), 6); i < goals.size(); ++i) {
+            CPathRegion* goal = goals[i];
+            SCOPED_TRACE(testing::Message() << "flow " << n << " goal " << goal->Key());
+            for (CPathRegion* s : regions) {
+                if (s == goal || reach[s].count(goal) == 0)
+                    continue;
+                ASSERT_TRUE(FollowRegionFlow(s, goal, kFreeOccupants, 2, nullptr));
+                for (int k = 0; k < goal->LinkCount(); ++k) {
+                    if (goal->LinkAt(k) != s) {
+                        ASSERT_TRUE(FollowRegionFlow(s, goal->LinkAt(k), kFreeOccupants, 2, nullptr));
+                    }
+                }
+                ++served;
+            }
+        }
+    }
+    EXPECT_GT(served, 1000);
 }
 
 // Movers of several regions on one flow ask for their routes in turn, region after region: each
