@@ -124,6 +124,10 @@ constexpr uint8_t kLongFellowWaits = 16;
 // A standing unit whose next step needs a turn of this many eighths or more turns first and
 // claims the tile only with the rest of the turn ahead of it (see FollowRoute).
 constexpr int kTurnFirstEighths = 3;
+// A unit waiting for a holder that stands without a route (refused its search, or blocked in turn
+// and searching again) searches a way round it once it has looked this many times in a row, and
+// again every kRoundLooks looks (see FollowRoute).
+constexpr uint8_t kRoundLooks = 4;
 
 // Whether the ground unit standing on (x, y) is on its way to a target elsewhere (or about to take
 // up an order), and not towards (fromX, fromY).
@@ -576,6 +580,28 @@ int32_t CUnit::FollowRoute(int tileX, int tileY, int layer, int afterStep)
         }
         if (other != nullptr) {
             if (other != this && m_fellowWaits < kMostFellowWaits && IsGoingOn(*other, nx, ny, layer, tileX, tileY)) {
+                // A holder without a route may stand for many ticks, and the units behind this one
+                // wait in turn: now and then the unit searches round the tile, and takes the way
+                // when its first tile is free now. It keeps the new route while it waits on, its
+                // old queue when the search is refused.
+                if (!afterStep && m_fellowWaits >= kRoundLooks && m_fellowWaits % kRoundLooks == 0 &&
+                    RouteSteps::Count(other->Motion().routeSteps) == 0 && !other->HasFlags(UnitFlag::StepCommitted)) {
+                    const uint64_t queued = m.routeSteps;
+                    m.routeSteps = WithoutCount(queued);
+                    if (!SearchRoute(tileX, tileY, layer, TileIndex(nx, ny))) {
+                        m.routeSteps = queued;
+                    } else if (RouteSteps::Count(m.routeSteps) == 0) {
+                        return WithoutRouteStep(tileX, tileY, layer);
+                    } else {
+                        const int round = RouteSteps::Direction(m.routeSteps, 0);
+                        if (Field(tileX + TileDirection(round).dx, tileY + TileDirection(round).dy, layer) ==
+                                TileMark::Free &&
+                            !IsCrossedDiagonal(tileX, tileY, round, layer)) {
+                            blockedPasses = 1;
+                            continue;
+                        }
+                    }
+                }
                 ++m_fellowWaits;
                 m_waitsForFellow = true;
                 return -kFellowLookTicks;

@@ -2,8 +2,8 @@
 // rules that keep or rebuild a route when the target moves, the route limiter, blocked tiles and
 // a target area full of standing units, units following the ones ahead, tiles held in passing (on
 // routes of the unit's own and traced for its group), the turn of a unit that waited long for a
-// tile, a unit that turns towards its step before it claims the tile, and one that goes a way to
-// its route's second tile that needs less turn.
+// tile, a unit that turns towards its step before it claims the tile, one that goes a way to its
+// route's second tile that needs less turn, and one that waits for a holder without a route.
 #include "tests/units/route_fixture.h"
 
 #include "units/movement/directions.h"
@@ -721,5 +721,64 @@ TEST_F(RouteFollowing, AStandingUnitFacingFarFromItsStepGoesTheWayToItsSecondTil
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
                 SetMark(x0 + dx, y0 + dy, 0);
+    }
+}
+
+TEST_F(RouteFollowing, AUnitWaitingForAHolderWithoutARouteSearchesRoundItNowAndThen)
+{
+    // Rows 8 to 10 open, (11,9) closed: the unit at (10,10) facing north has a queue east along
+    // row 10, and the unit on (11,10) has a target elsewhere. No neighbour reaches (12,10) round
+    // it, so the unit waits for it; the way round leads north first.
+    struct SCase {
+        const char* what;
+        bool holderRouted; // the holder has a queue of its own (it is about to go on)
+        bool refused;      // both route limiters are full at the look that searches
+        bool goesRound;    // the unit claims a tile of a way round at that look
+    };
+    const SCase cases[] = {
+        {"holder without a route: goes round at the fourth look in a row", false, false, true},
+        {"holder with a route: waits on", true, false, false},
+        {"search refused: keeps its queue and waits", false, true, false},
+    };
+    Open({0, 0, kSize, kSize}, 15, false);
+    Open({4, 8, 40, 11}, 0, false);
+    Open({11, 9, 12, 10}, 15);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ResetMoveLimiters();
+        CUnit* unit = PlaceWithQueue(10, 10, 0, {1, 1, 1, 1, 1, 1});
+        ASSERT_NE(unit, nullptr);
+        CUnit* holder = Place(11, 10, 64);
+        Target(holder, 30, 8);
+        if (c.holderRouted)
+            holder->Motion().routeSteps = 1 | uint64_t(1) << RouteSteps::CountShift;
+        for (int look = 0; look < 4; ++look) {
+            ResetMoveLimiters();
+            ASSERT_EQ(unit->FollowRoute(10, 10, 0, 0), -1) << "look " << look;
+            EXPECT_EQ(RouteSteps::Direction(unit->Motion().routeSteps, 0), 1);
+            EXPECT_EQ(RouteLimiter().GetTickCount() + SharedRouteLimiter().GetTickCount(), 0) << "look " << look;
+        }
+        ResetMoveLimiters();
+        if (c.refused) {
+            for (int i = 0; i < 5; ++i)
+                ASSERT_EQ(RouteLimiter().Request(), 1);
+            SharedRouteLimiter().Charge(kSharedRoutesPerTick * kSharedRouteShares);
+        }
+        const int32_t d = unit->FollowRoute(10, 10, 0, 0);
+        if (c.goesRound) {
+            ASSERT_TRUE(d == 0 || d == 4) << d;
+            EXPECT_EQ(Mark(10 + TileDirection(d).dx, 9), TileMark::Entering);
+            EXPECT_TRUE(unit->HasFlags(UnitFlag::StepCommitted));
+        } else {
+            EXPECT_EQ(d, -1);
+            EXPECT_EQ(RouteSteps::Direction(unit->Motion().routeSteps, 0), 1);
+            EXPECT_EQ(RouteSteps::Count(unit->Motion().routeSteps), 6);
+            EXPECT_FALSE(unit->HasFlags(UnitFlag::StepCommitted));
+        }
+        unit->OnStage(0);
+        holder->OnStage(0);
+        for (int y = 8; y <= 10; ++y)
+            for (int x = 9; x <= 12; ++x)
+                SetMark(x, y, 0);
     }
 }
