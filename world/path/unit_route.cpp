@@ -174,6 +174,22 @@ bool TakeSharedPlan(CPathRegion* s, const CPathRegion* t, const uint16_t occupan
     return true;
 }
 
+// Whether a kept plan that still serves ends in the goal region t. A mover's later plans towards
+// t are made near t as it goes on along that plan, each for a route or two; the first plan leads
+// the whole way from wherever the mover stood, and is worth pricing from its tile (SPlanEnds).
+bool KeptPlanTo(const CPathRegion* t, const uint16_t occupancyCosts[8])
+{
+    const SPathSearchState& state = PathSearchState();
+    const uint64_t stamp = OccupancyStamp(occupancyCosts);
+    for (const SPathSearchState::SSharedPlan& plan : state.sharedPlans) {
+        const int count = plan.path.GetCount();
+        if (count > 0 && plan.path[count - 1] == t && plan.graphVersion == state.graphVersion &&
+            plan.costsStamp == stamp && static_cast<uint16_t>(state.generation - plan.generation) < kSharedPlanSearches)
+            return true;
+    }
+    return false;
+}
+
 void ShareRoutePlan(const CPathRegionArray& path, const uint16_t occupancyCosts[8])
 {
     SPathSearchState& state = PathSearchState();
@@ -950,7 +966,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         } else {
             // The plan counts the occupants on its way; when the sums leave the 16-bit costs,
             // a plain plan.
-            const SPlanEnds ends{x, y, goalX, goalY};
+            const SPlanEnds ends{x, y, goalX, goalY, t && !KeptPlanTo(t, occupancyCosts)};
             uint16_t cost = SearchRegions(s, t, occupancyCosts, t ? &ends : nullptr);
             const bool occupiedPlan = cost != 0;
             if (cost == 0 && t)
