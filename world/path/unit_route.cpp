@@ -181,10 +181,13 @@ bool KeptPlanTo(const CPathRegion* t, const uint16_t occupancyCosts[8])
 {
     const SPathSearchState& state = PathSearchState();
     const uint64_t stamp = OccupancyStamp(occupancyCosts);
+    const int tBit = t->SectorY() * kSectorsPerSide + t->SectorX();
     for (const SPathSearchState::SSharedPlan& plan : state.sharedPlans) {
+        // The plan's own fields first: its regions are read only for a plan through t's sector.
         const int count = plan.path.GetCount();
-        if (count > 0 && plan.path[count - 1] == t && plan.graphVersion == state.graphVersion &&
-            plan.costsStamp == stamp && static_cast<uint16_t>(state.generation - plan.generation) < kSharedPlanSearches)
+        if (count > 0 && plan.graphVersion == state.graphVersion && plan.costsStamp == stamp &&
+            static_cast<uint16_t>(state.generation - plan.generation) < kSharedPlanSearches &&
+            (plan.sectors[t->Layer()][tBit >> 6] >> (tBit & 63) & 1) && plan.path[count - 1] == t)
             return true;
     }
     return false;
