@@ -161,16 +161,26 @@ TEST_F(PathTest, FirstPlansLeaveTheStartRegionByTheBorderNearTheStartTile)
         {"later plan from the west edge: down", 17, 24, false, 24, 40},
         {"first plan from the middle: down", 24, 24, true, 24, 40},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const SPlanEnds ends{c.x, c.y, 10, 44, c.firstPlan};
-        ASSERT_GT(SearchRegions(s, g, kStandardOccupancyCosts, &ends), 0);
-        CPathRegionArray path;
-        uint32_t bits = 0;
-        TraceRegionPath(s, g, path, bits);
-        ASSERT_EQ(path.GetCount(), 3);
-        EXPECT_EQ(path[1], At(c.firstX, c.firstY));
-    }
+    auto plan = [&](const char* edges) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << edges);
+            const SPlanEnds ends{c.x, c.y, 10, 44, c.firstPlan};
+            ASSERT_GT(SearchRegions(s, g, kStandardOccupancyCosts, &ends), 0);
+            CPathRegionArray path;
+            uint32_t bits = 0;
+            TraceRegionPath(s, g, path, bits);
+            ASSERT_EQ(path.GetCount(), 3);
+            EXPECT_EQ(path[1], At(c.firstX, c.firstY));
+        }
+    };
+    plan("every edge open");
+    // The moves inside a region are counted a row at a time where every edge in it is open, and
+    // tile by tile where one is closed.
+    SetMove(31, 16, 0, 0, false);
+    Rebuild();
+    s = At(17, 24);
+    g = At(10, 44);
+    plan("an edge closed in the start region");
     // A mover's first route there: no plan to the goal is kept yet.
     uint16_t costs[16] = {4, 5, 3, 3, 3, 3, 5, 5};
     CPathRegionArray path;
