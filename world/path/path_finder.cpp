@@ -144,11 +144,11 @@ inline const SPathSearchState::SSectorOccupants& SectorOccupants(SPathSearchStat
 }
 
 // The tiles of a region in its sector as rows of bits (bit x of row y for the tile 16 * y + x),
-// and whether every move between two of them is open (each has all its edges open on the layer):
-// then a breadth-first walk over them goes a whole row a step.
+// and for each of the four edge bits of a tile on the layer (kMoveEdge) the region's tiles with it
+// open: a breadth-first walk over the region goes a whole row a step.
 struct SRegionRows {
     uint32_t rows[kSectorSize] = {};
-    bool open = true;
+    uint32_t edges[4][kSectorSize] = {};
 };
 SRegionRows RegionRows(const CPathRegion* r)
 {
@@ -157,65 +157,49 @@ SRegionRows RegionRows(const CPathRegion* r)
     const int x0 = r->SectorX() * kSectorSize, y0 = r->SectorY() * kSectorSize;
     const uint32_t* words = Planes().tileWord;
     const uint8_t* ids = Planes().regions[2 * layer + r->Plane()];
-    const uint32_t edges = 0xFu << (4 + 4 * layer);
     for (int y = 0; y < kSectorSize; ++y)
         for (int x = 0; x < kSectorSize; ++x) {
             const int n = TileIndex(x0 + x, y0 + y);
             if (ids[n] != r->id)
                 continue;
             region.rows[y] |= 1u << x;
-            region.open &= (words[n] & edges) == edges;
+            for (int e = 0; e < 4; ++e)
+                region.edges[e][y] |= (words[n] >> (4 + 4 * layer + e) & 1) << x;
         }
     return region;
 }
 
 // The moves from tile `from` (t = 16 * row + column of its sector) to every tile of the region
 // over its own tiles (a breadth-first walk); 0xff where none leads.
-void RegionMoves(const CPathRegion* r, const SRegionRows& region, int from, uint8_t* moves)
+void RegionMoves(const SRegionRows& region, int from, uint8_t* moves)
 {
+    // A tile's edge bit 0 answers the moves between it and the tile above, bit 1 the tile on its
+    // left, bit 2 the tile above on the left, bit 3 the tile above on the right.
+    const auto& [up, left, upLeft, upRight] = region.edges;
     std::fill_n(moves, kSectorSize * kSectorSize, uint8_t{0xFF});
     moves[from] = 0;
-    if (region.open) {
-        // Every tile beside one reached is reached a step later.
-        uint32_t reached[kSectorSize] = {}, front[kSectorSize] = {};
-        front[from >> 4] = reached[from >> 4] = 1u << (from & 15);
-        for (int step = 1; step < 0xFF; ++step) {
-            uint32_t wide[kSectorSize];
-            for (int y = 0; y < kSectorSize; ++y)
-                wide[y] = front[y] | front[y] << 1 | front[y] >> 1;
-            bool any = false;
-            for (int y = 0; y < kSectorSize; ++y) {
-                const uint32_t near = wide[y] | (y > 0 ? wide[y - 1] : 0) | (y + 1 < kSectorSize ? wide[y + 1] : 0);
-                front[y] = near & region.rows[y] & ~reached[y];
-                reached[y] |= front[y];
-                any |= front[y] != 0;
-                for (uint32_t bits = front[y]; bits != 0; bits &= bits - 1)
-                    moves[y * kSectorSize + __builtin_ctz(bits)] = static_cast<uint8_t>(step);
-            }
-            if (!any)
-                break;
+    uint32_t reached[kSectorSize] = {}, front[kSectorSize] = {};
+    front[from >> 4] = reached[from >> 4] = 1u << (from & 15);
+    for (int step = 1; step < 0xFF; ++step) {
+        // What the front reaches in its own row, the row above and the row below.
+        uint32_t same[kSectorSize], above[kSectorSize], below[kSectorSize];
+        for (int y = 0; y < kSectorSize; ++y) {
+            const uint32_t f = front[y];
+            same[y] = (f & left[y]) >> 1 | (f << 1 & left[y]);
+            above[y] = (f & up[y]) | (f & upLeft[y]) >> 1 | (f & upRight[y]) << 1;
+            below[y] = y + 1 < kSectorSize ? (f & up[y + 1]) | (f << 1 & upLeft[y + 1]) | (f >> 1 & upRight[y + 1]) : 0;
         }
-        return;
-    }
-    const int layer = r->Layer();
-    const int x0 = r->SectorX() * kSectorSize, y0 = r->SectorY() * kSectorSize;
-    const uint32_t* words = Planes().tileWord;
-    uint8_t queue[kSectorSize * kSectorSize];
-    int head = 0, tail = 0;
-    queue[tail++] = static_cast<uint8_t>(from);
-    while (head < tail) {
-        const int t = queue[head++];
-        const int x = t & 15, y = t >> 4;
-        const uint32_t word = words[TileIndex(x0 + x, y0 + y)];
-        for (int d = 0; d < 8; ++d) {
-            const int nx = x + kDirX[d], ny = y + kDirY[d];
-            const int nt = ny * kSectorSize + nx;
-            if (nx < 0 || ny < 0 || nx >= kSectorSize || ny >= kSectorSize || moves[nt] != 0xFF ||
-                !(region.rows[ny] >> nx & 1) || !IsMoveOpenBetween(d, layer, word, words[TileIndex(x0 + nx, y0 + ny)]))
-                continue;
-            moves[nt] = static_cast<uint8_t>(moves[t] + 1);
-            queue[tail++] = static_cast<uint8_t>(nt);
+        bool any = false;
+        for (int y = 0; y < kSectorSize; ++y) {
+            const uint32_t near = same[y] | (y + 1 < kSectorSize ? above[y + 1] : 0) | (y > 0 ? below[y - 1] : 0);
+            front[y] = near & region.rows[y] & ~reached[y];
+            reached[y] |= front[y];
+            any |= front[y] != 0;
+            for (uint32_t bits = front[y]; bits != 0; bits &= bits - 1)
+                moves[y * kSectorSize + __builtin_ctz(bits)] = static_cast<uint8_t>(step);
         }
+        if (!any)
+            break;
     }
 }
 
@@ -323,8 +307,8 @@ struct SLinkPricing {
         const int x0 = start->SectorX() * kSectorSize, y0 = start->SectorY() * kSectorSize;
         uint8_t fromStart[kSectorSize * kSectorSize], fromMiddle[kSectorSize * kSectorSize];
         const SRegionRows region = RegionRows(start);
-        RegionMoves(start, region, (ends->startY - y0) * kSectorSize + ends->startX - x0, fromStart);
-        RegionMoves(start, region, (start->y - y0) * kSectorSize + start->x - x0, fromMiddle);
+        RegionMoves(region, (ends->startY - y0) * kSectorSize + ends->startX - x0, fromStart);
+        RegionMoves(region, (start->y - y0) * kSectorSize + start->x - x0, fromMiddle);
         const int layer = start->Layer();
         const uint32_t* words = Planes().tileWord;
         const uint8_t* ids = Planes().regions[2 * layer + start->Plane()];

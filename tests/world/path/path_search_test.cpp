@@ -174,13 +174,12 @@ TEST_F(PathTest, FirstPlansLeaveTheStartRegionByTheBorderNearTheStartTile)
         }
     };
     plan("every edge open");
-    // The moves inside a region are counted a row at a time where every edge in it is open, and
-    // tile by tile where one is closed.
-    SetMove(31, 16, 0, 0, false);
+    // An edge closed inside the start region, off the ways: the moves counted inside it go round.
+    SetMove(20, 20, 0, 0, false);
     Rebuild();
     s = At(17, 24);
     g = At(10, 44);
-    plan("an edge closed in the start region");
+    plan("an edge closed inside the start region");
     // A mover's first route there: no plan to the goal is kept yet.
     uint16_t costs[16] = {4, 5, 3, 3, 3, 3, 5, 5};
     CPathRegionArray path;
