@@ -70,6 +70,11 @@ constexpr uint32_t kOccupiedExtraCap = 1024;
 // A way between two tiles of a region costs about 4 a move where it goes straight (the step costs
 // run 3 to 6); above this a move of their distance, it winds.
 constexpr uint32_t kWindingStepCost = 8;
+// A first plan prices the ways out of its start region from the start tile (see OffsetWaysOut)
+// when the tile lies this many moves or more from the representative tile (about half a sector),
+// where that tile says least of which border is near. A move costs about kMoveCost.
+constexpr int kOffMiddle = 7;
+constexpr int kMoveCost = 4;
 constexpr uint64_t kMeasureCostsMask = (uint64_t(1) << 48) - 1;
 
 uint64_t Mix(uint64_t h, uint64_t v)
@@ -146,6 +151,66 @@ inline const SPathSearchState::SSectorOccupants& SectorOccupants(SPathSearchStat
     return sector;
 }
 
+// The tiles of a region in its sector as rows of bits (bit x of row y for the tile 16 * y + x),
+// and for each of the four edge bits of a tile on the layer (kMoveEdge) the region's tiles with it
+// open: a breadth-first walk over the region goes a whole row a step.
+struct SRegionRows {
+    uint32_t rows[kSectorSize] = {};
+    uint32_t edges[4][kSectorSize] = {};
+};
+SRegionRows RegionRows(const CPathRegion* r)
+{
+    SRegionRows region;
+    const int layer = r->Layer();
+    const int x0 = r->SectorX() * kSectorSize, y0 = r->SectorY() * kSectorSize;
+    const uint32_t* words = Planes().tileWord;
+    const uint8_t* ids = Planes().regions[2 * layer + r->Plane()];
+    for (int y = 0; y < kSectorSize; ++y)
+        for (int x = 0; x < kSectorSize; ++x) {
+            const int n = TileIndex(x0 + x, y0 + y);
+            if (ids[n] != r->id)
+                continue;
+            region.rows[y] |= 1u << x;
+            for (int e = 0; e < 4; ++e)
+                region.edges[e][y] |= (words[n] >> (4 + 4 * layer + e) & 1) << x;
+        }
+    return region;
+}
+
+// The moves from tile `from` (t = 16 * row + column of its sector) to every tile of the region
+// over its own tiles (a breadth-first walk); 0xff where none leads.
+void RegionMoves(const SRegionRows& region, int from, uint8_t* moves)
+{
+    // A tile's edge bit 0 answers the moves between it and the tile above, bit 1 the tile on its
+    // left, bit 2 the tile above on the left, bit 3 the tile above on the right.
+    const auto& [up, left, upLeft, upRight] = region.edges;
+    std::fill_n(moves, kSectorSize * kSectorSize, uint8_t{0xFF});
+    moves[from] = 0;
+    uint32_t reached[kSectorSize] = {}, front[kSectorSize] = {};
+    front[from >> 4] = reached[from >> 4] = 1u << (from & 15);
+    for (int step = 1; step < 0xFF; ++step) {
+        // What the front reaches in its own row, the row above and the row below.
+        uint32_t same[kSectorSize], above[kSectorSize], below[kSectorSize];
+        for (int y = 0; y < kSectorSize; ++y) {
+            const uint32_t f = front[y];
+            same[y] = (f & left[y]) >> 1 | (f << 1 & left[y]);
+            above[y] = (f & up[y]) | (f & upLeft[y]) >> 1 | (f & upRight[y]) << 1;
+            below[y] = y + 1 < kSectorSize ? (f & up[y + 1]) | (f << 1 & upLeft[y + 1]) | (f >> 1 & upRight[y + 1]) : 0;
+        }
+        bool any = false;
+        for (int y = 0; y < kSectorSize; ++y) {
+            const uint32_t near = same[y] | (y + 1 < kSectorSize ? above[y + 1] : 0) | (y > 0 ? below[y - 1] : 0);
+            front[y] = near & region.rows[y] & ~reached[y];
+            reached[y] |= front[y];
+            any |= front[y] != 0;
+            for (uint32_t bits = front[y]; bits != 0; bits &= bits - 1)
+                moves[y * kSectorSize + __builtin_ctz(bits)] = static_cast<uint8_t>(step);
+        }
+        if (!any)
+            break;
+    }
+}
+
 struct SLinkPricing {
     const uint16_t* occupancyCosts = nullptr; // none: plain costs
     uint32_t costlyFields = 0;                // bit f: field f costs something to pass
@@ -169,6 +234,16 @@ struct SLinkPricing {
     // `startPriced` set for link i), all in one search when the pricing is made.
     uint64_t startPriced = 0;
     uint16_t startPrices[kMaxWaysOut] = {};
+    // On a first plan (SPlanEnds) from a start tile far from its region's representative tile,
+    // where the way between them does not wind and no occupant that costs anything stands in the
+    // start sector (the moves inside it say nothing of those), and where occupants cost something
+    // to pass (else plans are priced by the links alone), each link out of the start
+    // region costs from the start tile about what it costs from the representative tile, plus
+    // how much further the start tile lies from the border the link crosses (`startOffsets`, at
+    // least `startFloors`; see OffsetWaysOut).
+    bool startOffset = false;
+    int16_t startOffsets[kMaxWaysOut] = {};
+    uint16_t startFloors[kMaxWaysOut] = {};
 
     SLinkPricing(const uint16_t* costs, const CPathRegion* s, const CPathRegion* g, const SPlanEnds* e)
         : occupancyCosts(costs), start(s), goal(g), ends(e), state(PathSearchState())
@@ -191,6 +266,10 @@ struct SLinkPricing {
             // measure goes about straight to its end.
             if (way == EStartWay::kWinds)
                 PriceWaysOut();
+            else if (way == EStartWay::kNear && priced && ends->firstPlan &&
+                     std::max(std::abs(ends->startX - s->x), std::abs(ends->startY - s->y)) >= kOffMiddle &&
+                     SectorOccupants(state, s, costlyFields).free)
+                OffsetWaysOut();
         }
     }
 
@@ -224,6 +303,62 @@ struct SLinkPricing {
             startPrices[links[k]] = static_cast<uint16_t>(measured[k] == 0 ? cap : std::min(measured[k] + halves[k], cap));
             startPriced |= uint64_t(1) << links[k];
         }
+    }
+
+    // The start region's links priced from the start tile by the moves inside the region, without
+    // a search beyond it: for each link, the least over the region's tiles from which a move
+    // crosses into the linked region of the moves to the tile from the start tile less those from
+    // the representative tile. A mover on the west edge of a wide region is priced the way west
+    // as what it is, a few moves, and the way east as one that first crosses the region.
+    void OffsetWaysOut()
+    {
+        const int x0 = start->SectorX() * kSectorSize, y0 = start->SectorY() * kSectorSize;
+        uint8_t fromStart[kSectorSize * kSectorSize], fromMiddle[kSectorSize * kSectorSize];
+        const SRegionRows region = RegionRows(start);
+        RegionMoves(region, (ends->startY - y0) * kSectorSize + ends->startX - x0, fromStart);
+        RegionMoves(region, (start->y - y0) * kSectorSize + start->x - x0, fromMiddle);
+        const int layer = start->Layer();
+        const uint32_t* words = Planes().tileWord;
+        const uint8_t* ids = Planes().regions[2 * layer + start->Plane()];
+        const int links = std::min(start->LinkCount(), kMaxWaysOut);
+        int offsets[kMaxWaysOut];
+        uint32_t floors[kMaxWaysOut];
+        int keys[kMaxWaysOut]; // of the linked regions; -1 for a passage's
+        for (int i = 0; i < links; ++i) {
+            offsets[i] = INT32_MAX;
+            floors[i] = UINT32_MAX;
+            keys[i] = (start->LinkWord(i) & CPathRegion::kPassageLink) ? -1 : start->LinkAt(i)->Key();
+        }
+        for (int t = 0; t < kSectorSize * kSectorSize; ++t) {
+            const int tx = t & 15, ty = t >> 4;
+            if ((tx != 0 && ty != 0 && tx != kSectorSize - 1 && ty != kSectorSize - 1) || fromStart[t] == 0xFF ||
+                fromMiddle[t] == 0xFF)
+                continue;
+            const int x = x0 + tx, y = y0 + ty;
+            const uint32_t word = words[TileIndex(x, y)];
+            for (int d = 0; d < 8; ++d) {
+                const int nx = x + kDirX[d], ny = y + kDirY[d];
+                if (!IsPlaneTile(nx, ny) || ((nx >> 4) == start->SectorX() && (ny >> 4) == start->SectorY()))
+                    continue;
+                const int n = TileIndex(nx, ny);
+                if (ids[n] == 0 || !IsMoveOpenBetween(d, layer, word, words[n]))
+                    continue;
+                const int key = ids[n] | (nx >> 4) << 8 | (ny >> 4) << 12;
+                for (int i = 0; i < links; ++i) {
+                    if (keys[i] != key)
+                        continue;
+                    offsets[i] = std::min(offsets[i], kMoveCost * (int(fromStart[t]) - int(fromMiddle[t])));
+                    floors[i] = std::min<uint32_t>(floors[i], kLeastStepCost * (fromStart[t] + 1u));
+                }
+            }
+        }
+        for (int i = 0; i < links; ++i) {
+            if (offsets[i] == INT32_MAX)
+                continue;
+            startOffsets[i] = static_cast<int16_t>(offsets[i]);
+            startFloors[i] = static_cast<uint16_t>(floors[i]);
+        }
+        startOffset = true;
     }
 
     // Whether the links out of region r are measured from the tile (x, y) of it: where the way
@@ -261,6 +396,20 @@ struct SLinkPricing {
 
     // The price of p's link i; a measured price above `useful` may come out as any price above it.
     uint32_t operator()(CPathRegion* p, int i, uint32_t useful) const
+    {
+        // An offset start link: the price from the representative tile, offset and kept above
+        // the floor (a price above `useful` stays above it).
+        if (p != start || !startOffset || i >= kMaxWaysOut || (startOffsets[i] == 0 && startFloors[i] == 0))
+            return Price(p, i, useful);
+        const int offset = startOffsets[i];
+        const uint32_t wanted = static_cast<uint32_t>(std::clamp(int(useful) - offset, 0, 0xFFFF));
+        const int price = int(Price(p, i, wanted)) + offset;
+        return std::max<uint32_t>(static_cast<uint32_t>(std::max(price, 0)), startFloors[i]);
+    }
+
+    // The price of p's link i from the representative tiles (or the start and goal tiles where
+    // those are measured).
+    uint32_t Price(CPathRegion* p, int i, uint32_t useful) const
     {
         const uint16_t word = p->LinkWord(i);
         const uint32_t plain = word & CPathRegion::kCostMask;

@@ -32,8 +32,13 @@ inline bool WasReached(const CPathRegion* r) { return r && r->searchGeneration =
 // at all. Without it every search among moving units measures its links again. Plans see occupants
 // at most this many searches late.
 inline constexpr uint16_t kOccupiedPriceSearches = 24;
+// On a first plan towards the goal (`firstPlan`: no kept plan leads there yet, see unit_route.cpp),
+// the links out of the start region are priced from the start tile as well where it lies far
+// from the region's representative tile: by how much nearer or further it lies from each link's
+// border, counted in moves inside the region.
 struct SPlanEnds {
     int startX, startY, goalX, goalY;
+    bool firstPlan = false;
 };
 uint16_t SearchRegions(CPathRegion* start, CPathRegion* goal, const uint16_t* occupancyCosts = nullptr,
                        const SPlanEnds* ends = nullptr);

@@ -174,6 +174,25 @@ bool TakeSharedPlan(CPathRegion* s, const CPathRegion* t, const uint16_t occupan
     return true;
 }
 
+// Whether a kept plan that still serves ends in the goal region t. A mover's later plans towards
+// t are made near t as it goes on along that plan, each for a route or two; the first plan leads
+// the whole way from wherever the mover stood, and is worth pricing from its tile (SPlanEnds).
+bool KeptPlanTo(const CPathRegion* t, const uint16_t occupancyCosts[8])
+{
+    const SPathSearchState& state = PathSearchState();
+    const uint64_t stamp = OccupancyStamp(occupancyCosts);
+    const int tBit = t->SectorY() * kSectorsPerSide + t->SectorX();
+    for (const SPathSearchState::SSharedPlan& plan : state.sharedPlans) {
+        // The plan's own fields first: its regions are read only for a plan through t's sector.
+        const int count = plan.path.GetCount();
+        if (count > 0 && plan.graphVersion == state.graphVersion && plan.costsStamp == stamp &&
+            static_cast<uint16_t>(state.generation - plan.generation) < kSharedPlanSearches &&
+            (plan.sectors[t->Layer()][tBit >> 6] >> (tBit & 63) & 1) && plan.path[count - 1] == t)
+            return true;
+    }
+    return false;
+}
+
 void ShareRoutePlan(const CPathRegionArray& path, const uint16_t occupancyCosts[8])
 {
     SPathSearchState& state = PathSearchState();
@@ -991,7 +1010,7 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
         } else {
             // The plan counts the occupants on its way; when the sums leave the 16-bit costs,
             // a plain plan.
-            const SPlanEnds ends{x, y, goalX, goalY};
+            const SPlanEnds ends{x, y, goalX, goalY, t && !KeptPlanTo(t, occupancyCosts)};
             uint16_t cost = SearchRegions(s, t, occupancyCosts, t ? &ends : nullptr);
             const bool occupiedPlan = cost != 0;
             if (cost == 0 && t)

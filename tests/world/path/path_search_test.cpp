@@ -134,6 +134,60 @@ TEST_F(PathTest, PlansFromATileOfAWindingRegionLeaveItTheWayNearestTheTile)
     }
 }
 
+// Two ways down through a wall from an open sector: by a gap under the sector on its west, or
+// by one under the sector itself, near its east side. From the sector's middle the way by the
+// gap under it is the shorter; from a tile on its west edge, the way west and down. A first plan
+// towards a goal prices the ways out of its start region from the start tile; a later one (a
+// mover going on along a kept plan) from the representative tile.
+TEST_F(PathTest, FirstPlansLeaveTheStartRegionByTheBorderNearTheStartTile)
+{
+    Fill({0, 0, 64, 64}, 0);
+    Fill({0, 32, 64, 33}, 15); // the wall
+    Fill({2, 32, 3, 33}, 0);   // the gap under the sector west
+    Fill({28, 32, 29, 33}, 0); // the gap under the start sector
+    Rebuild();
+    CPathRegion* s = At(17, 24);
+    CPathRegion* g = At(10, 44);
+    ASSERT_EQ(s->x, 24);
+    ASSERT_EQ(s->y, 24);
+    struct Case {
+        const char* name;
+        int x, y;
+        bool firstPlan;
+        int firstX, firstY; // a tile of the region the plan goes to first
+    };
+    const Case cases[] = {
+        {"first plan from the west edge: west", 17, 24, true, 8, 24},
+        {"later plan from the west edge: down", 17, 24, false, 24, 40},
+        {"first plan from the middle: down", 24, 24, true, 24, 40},
+    };
+    auto plan = [&](const char* edges) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", " << edges);
+            const SPlanEnds ends{c.x, c.y, 10, 44, c.firstPlan};
+            ASSERT_GT(SearchRegions(s, g, kStandardOccupancyCosts, &ends), 0);
+            CPathRegionArray path;
+            uint32_t bits = 0;
+            TraceRegionPath(s, g, path, bits);
+            ASSERT_EQ(path.GetCount(), 3);
+            EXPECT_EQ(path[1], At(c.firstX, c.firstY));
+        }
+    };
+    plan("every edge open");
+    // An edge closed inside the start region, off the ways: the moves counted inside it go round.
+    SetMove(20, 20, 0, 0, false);
+    Rebuild();
+    s = At(17, 24);
+    g = At(10, 44);
+    plan("an edge closed inside the start region");
+    // A mover's first route there: no plan to the goal is kept yet.
+    uint16_t costs[16] = {4, 5, 3, 3, 3, 3, 5, 5};
+    CPathRegionArray path;
+    const SRouteWord route = BuildRoute(17, 24, 0, 10, 44, 0, 0, costs, kStandardOccupancyCosts, path);
+    ASSERT_GT(route.Count(), 0);
+    EXPECT_LT(Path::kDirX[route.Move(0)], 0) << "the route sets off west";
+}
+
 // A corridor straight across a sector, with a dead end from it that winds down and round to the
 // sector's middle: the ways through the region never go near its middle. The way round through
 // the band above costs a little more than the corridor. Priced between tiles at the middle, the
