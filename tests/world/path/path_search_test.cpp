@@ -7,6 +7,21 @@
 namespace pathtest {
 namespace {
 
+// The region a plan from ends' start tile goes to after s, for a plan that crosses three regions
+// (nullptr, with a failure, for any other plan).
+CPathRegion* SecondRegionOfPlan(CPathRegion* s, CPathRegion* g, const SPlanEnds& ends)
+{
+    if (SearchRegions(s, g, kStandardOccupancyCosts, &ends) == 0) {
+        ADD_FAILURE() << "no plan";
+        return nullptr;
+    }
+    CPathRegionArray path;
+    uint32_t bits = 0;
+    TraceRegionPath(s, g, path, bits);
+    EXPECT_EQ(path.GetCount(), 3);
+    return path.GetCount() == 3 ? path[1] : nullptr;
+}
+
 TEST_F(WalledBand, QueryPathCases)
 {
     struct Case {
@@ -124,13 +139,7 @@ TEST_F(PathTest, PlansFromATileOfAWindingRegionLeaveItTheWayNearestTheTile)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const SPlanEnds ends{c.x, c.y, g->x, g->y};
-        ASSERT_GT(SearchRegions(s, g, kStandardOccupancyCosts, &ends), 0);
-        CPathRegionArray path;
-        uint32_t bits = 0;
-        TraceRegionPath(s, g, path, bits);
-        ASSERT_EQ(path.GetCount(), 3);
-        EXPECT_EQ(path[1], At(c.firstX, c.firstY));
+        EXPECT_EQ(SecondRegionOfPlan(s, g, {c.x, c.y, g->x, g->y}), At(c.firstX, c.firstY));
     }
 }
 
@@ -164,13 +173,7 @@ TEST_F(PathTest, FirstPlansLeaveTheStartRegionByTheBorderNearTheStartTile)
     auto plan = [&](const char* edges) {
         for (const Case& c : cases) {
             SCOPED_TRACE(testing::Message() << c.name << ", " << edges);
-            const SPlanEnds ends{c.x, c.y, 10, 44, c.firstPlan};
-            ASSERT_GT(SearchRegions(s, g, kStandardOccupancyCosts, &ends), 0);
-            CPathRegionArray path;
-            uint32_t bits = 0;
-            TraceRegionPath(s, g, path, bits);
-            ASSERT_EQ(path.GetCount(), 3);
-            EXPECT_EQ(path[1], At(c.firstX, c.firstY));
+            EXPECT_EQ(SecondRegionOfPlan(s, g, {c.x, c.y, 10, 44, c.firstPlan}), At(c.firstX, c.firstY));
         }
     };
     plan("every edge open");
@@ -207,13 +210,7 @@ TEST_F(PathTest, PlansGoThroughARegionWhoseMiddleLiesOffItsWays)
     CPathRegion* corridor = At(20, 17);
     CPathRegion* g = At(45, 17);
     ASSERT_EQ(corridor, At(24, 24)) << "the dead end is part of the corridor's region";
-    const SPlanEnds ends{2, 17, 45, 17};
-    ASSERT_GT(SearchRegions(s, g, kStandardOccupancyCosts, &ends), 0);
-    CPathRegionArray path;
-    uint32_t bits = 0;
-    TraceRegionPath(s, g, path, bits);
-    ASSERT_EQ(path.GetCount(), 3);
-    EXPECT_EQ(path[1], corridor);
+    EXPECT_EQ(SecondRegionOfPlan(s, g, {2, 17, 45, 17}), corridor);
 }
 
 TEST_F(WalledBand, TileInfoForTheOverlay)
