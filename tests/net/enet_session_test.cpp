@@ -5,6 +5,7 @@
 
 #include "net_fixture.h"
 #include "platform/net/enet_transport.h"
+#include "support/free_port.h"
 
 #include <chrono>
 #include <thread>
@@ -176,7 +177,8 @@ TEST_F(EnetSessionTest, ARejoiningPlayerGetsAnIdNeverUsedBefore)
 TEST_F(EnetSessionTest, BroadcastEnumerationFindsTheHost)
 {
     // An enumeration port of this test's own, so that hosts of other tests do not answer.
-    options.enumerationPort = 40000 + static_cast<uint32_t>(::testing::UnitTest::GetInstance()->random_seed() % 20000);
+    options.enumerationPort = testsupport::FreeUdpPort();
+    ASSERT_NE(options.enumerationPort, 0u);
     StartLoopbackSession(1);
     const uint8_t data[] = {7, 7};
     peers[0]->session->SetSessionGameData(data, sizeof(data));

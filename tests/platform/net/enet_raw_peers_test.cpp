@@ -9,6 +9,7 @@
 
 #include "platform/net/enet_transport.h"
 #include "platform/net/transport_wire.h"
+#include "support/free_port.h"
 #include "support/fuzz.h"
 
 #include <gtest/gtest.h>
@@ -251,7 +252,7 @@ protected:
     {
         enet_initialize();
         options.defaultPort = 0; // any free port: other tests may run beside this one
-        options.enumerationPort = 40000 + static_cast<uint32_t>(::testing::UnitTest::GetInstance()->random_seed() % 20000);
+        options.enumerationPort = testsupport::FreeUdpPort();
         options.connectTimeoutMs = 20000;
     }
 
