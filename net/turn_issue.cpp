@@ -41,7 +41,9 @@ void CNetSession::IssueTurn(IPeerTransport* peer)
     HandOverDepartedPlayers();
     const uint8_t marker =
         m_turns.hostPause != 0 || m_turns.clientPause != 0 ? TurnMarker::kPausedTurnEnd : TurnMarker::kTurnEnd;
-    host->QueueEntry(&marker, 1, m_localId);
+    // A turn end that finds the ring full is issued again on the next step, not counted as issued.
+    if (host->QueueEntry(&marker, 1, m_localId) == 0)
+        return;
     ++m_turns.issuedTurns;
     m_turns.lastIssueTick = tick;
 }

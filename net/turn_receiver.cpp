@@ -126,8 +126,10 @@ void CTurnReceiver::Collect(IPeerTransport* /*peer*/)
     CTurnChannel* host = m_session.HostChannel();
     if (host == nullptr)
         return;
-    // Entries the host channel has no room for wait here for the next step.
-    while (Pending() > 0) {
+    // Entries the host channel has no room for wait here for the next step. The last slot of its
+    // ring is kept for the host's turn end: commands that come faster than the channel sends
+    // must not crowd the turn ends out, or no turn would ever end.
+    while (Pending() > 0 && host->Pending() < CTurnChannel::kRingCapacity - 1) {
         const TRefPtr<CTurnEntry>& entry = m_ring[m_read];
         if (host->QueueEntry(entry->data.data(), static_cast<uint32_t>(entry->data.size()), entry->playerId) == 0)
             break;

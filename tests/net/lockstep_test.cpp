@@ -13,14 +13,14 @@ using namespace nettest;
 
 class LockstepTest : public NetTest {
 protected:
-    // Every peer queues a command every 7 ticks (while its ring has room) for all but the last
-    // 200 of `steps` ticks; queued[i] counts those of peer i.
-    void PlayWithCommands(int steps)
+    // Every peer queues a command every `period` ticks (while its ring has room) for all but the
+    // last 200 of `steps` ticks; queued[i] counts those of peer i.
+    void PlayWithCommands(int steps, int period = 7)
     {
         queued.assign(peers.size(), 0);
         for (int t = 0; t < steps; ++t) {
             for (size_t i = 0; i < peers.size(); ++i)
-                if (peers[i]->stepping && (t + 3 * static_cast<int>(i)) % 7 == 0 && t < steps - 200)
+                if (peers[i]->stepping && (t + 3 * static_cast<int>(i)) % period == 0 && t < steps - 200)
                     queued[i] +=
                         static_cast<size_t>(Command(*peers[i], {static_cast<uint8_t>(i), static_cast<uint8_t>(t & 0xFF),
                                                                 static_cast<uint8_t>(t >> 8)}));
@@ -77,6 +77,20 @@ TEST_F(LockstepTest, EveryPeerStepsTurnLengthTicksPerTurnAndAppliesTheSameComman
         EXPECT_LE(peer->game.steps, static_cast<int64_t>(turns.executedTurns) * 5);
         EXPECT_GT(peer->game.steps, static_cast<int64_t>(turns.executedTurns - 1) * 5);
     }
+}
+
+// Every peer commands on every tick for 120 ticks, faster than the host channel sends: the
+// commands queue up at the host, but the turns go on ending meanwhile, and in the end every
+// command the rings took is executed once, everywhere.
+TEST_F(LockstepTest, CommandsOnEveryTickDoNotStopTheTurns)
+{
+    StartSession(3);
+    StartGame();
+    PlayWithCommands(320, 1);
+    EXPECT_GT(peers[0]->session->Turns().executedTurns, 20u) << "the turns kept coming";
+    Steps(4000);
+    ExpectSameGames();
+    ExpectEveryCommandOnce();
 }
 
 TEST_F(LockstepTest, LostDelayedAndReorderedMessagesChangeNothingButTheTime)
