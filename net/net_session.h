@@ -431,9 +431,11 @@ private:
     int32_t m_calmCounter = 0;
     int32_t m_correctionStopped = 0;
 
-    // Resynchronisation: per slot the last executed entry number reported (0: not reported);
+    // Resynchronisation: per slot the last executed entry number reported, with a bit of the
+    // mask set once the slot has reported (a peer may really have executed entry 0 alone);
     // whether this peer resynchronises as a new host, and the peer it asked for its history.
     int32_t m_resyncTable[kSlots] = {};
+    uint32_t m_resyncReported = 0;
     bool m_migrating = false;
     uint32_t m_historyFrom = 0;
     // Reports that came before this peer knew it hosts (a peer that saw the host leave sooner

@@ -76,7 +76,10 @@ void CNetSession::NetworkTick()
         return;
 
     if ((m_status & SessionStatus::kGameRunning) != 0) {
-        if ((m_status & SessionStatus::kResync) == 0)
+        // A new host runs no turn step until it has resynchronised: an entry it issued or
+        // collected before would take a number that the fetched history must have, and the
+        // peers would execute different streams.
+        if ((m_status & SessionStatus::kResync) == 0 && !m_migrating)
             RunTurnSteps();
         ShowNetWaitStatus();
     }

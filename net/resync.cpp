@@ -32,12 +32,15 @@ void CNetSession::OnHostMigrated(bool isNewHost)
         if (running) {
             if (m_turns.Spread() != 0)
                 m_hostChannel->flags |= CTurnChannel::kHold;
-            if (ownSlot >= 0)
+            if (ownSlot >= 0) {
                 m_resyncTable[ownSlot] = OwnLastExecuted();
+                m_resyncReported |= 1u << ownSlot;
+            }
             // Reports that came while this peer did not know yet that it hosts now.
             for (int slot = 0; slot < kSlots; ++slot)
                 if ((m_earlyReportMask & (1u << slot)) != 0)
                     m_resyncTable[slot] = m_earlyReports[slot];
+            m_resyncReported |= m_earlyReportMask;
         }
     }
     m_earlyReportMask = 0;
@@ -74,6 +77,7 @@ void CNetSession::OnResyncQueryAtHost(int slot, const uint8_t* message, uint32_t
         return;
     m_status |= SessionStatus::kResync;
     m_resyncTable[slot] = static_cast<int32_t>(ReadU32(message + 4));
+    m_resyncReported |= 1u << slot;
     CheckResyncComplete();
 }
 
@@ -86,11 +90,12 @@ void CNetSession::CheckResyncComplete()
     if (own < 0)
         return;
     m_resyncTable[own] = OwnLastExecuted();
+    m_resyncReported |= 1u << own;
     int best = own;
     for (int i = 0; i < kSlots; ++i) {
         if ((m_players[i].flags & SessionPlayerFlag::kPresent) == 0)
             continue;
-        if (m_resyncTable[i] == 0)
+        if ((m_resyncReported & (1u << i)) == 0)
             return; // not every peer has reported yet
         if (m_resyncTable[best] < m_resyncTable[i])
             best = i;
@@ -197,5 +202,6 @@ void CNetSession::ResyncPlayers()
             m_hostChannel->ResendRange(player.id, m_resyncTable[slot], ownRow, m_peer);
     }
     std::fill(std::begin(m_resyncTable), std::end(m_resyncTable), 0);
+    m_resyncReported = 0;
     m_earlyReportMask = 0;
 }

@@ -69,6 +69,7 @@ int CNetSession::StartSession(int /*mode*/)
     m_hasHostAddress = false;
     m_turns.Start(m_game.GameTick());
     std::fill(std::begin(m_resyncTable), std::end(m_resyncTable), 0);
+    m_resyncReported = 0;
     m_earlyReportMask = 0;
     m_migrating = false;
     m_historyFrom = 0;

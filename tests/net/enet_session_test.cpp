@@ -114,7 +114,19 @@ protected:
         ASSERT_GT(shortest, 10u);
         for (size_t i = first + 1; i < peers.size(); ++i)
             for (size_t k = 0; k < shortest; ++k)
-                ASSERT_EQ(peers[i]->game.log[k], peers[first]->game.log[k]) << "peer " << i << " entry " << k;
+                ASSERT_EQ(peers[i]->game.log[k], peers[first]->game.log[k])
+                    << "peer " << i << " entry " << k << "\n"
+                    << LogAround(peers[i]->game.log, k) << "peer " << first << ":\n"
+                    << LogAround(peers[first]->game.log, k);
+    }
+
+    // The entries a few either side of entry k, a line each.
+    static std::string LogAround(const std::vector<std::string>& log, size_t k)
+    {
+        std::string text;
+        for (size_t j = k < 4 ? 0 : k - 4; j < std::min(log.size(), k + 5); ++j)
+            text += "  " + std::to_string(j) + ": " + log[j] + "\n";
+        return text;
     }
 
     SEnetTransportOptions options;

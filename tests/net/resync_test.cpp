@@ -94,6 +94,36 @@ TEST_F(ResyncTest, TheNewHostFetchesWhatAMoreAdvancedPeerExecuted)
     EXPECT_GT(peers[1]->session->Turns().executedTurns, ahead + 10);
 }
 
+// The peers stop at different points of the old host's stream (one of them standing still for
+// a while, or none) and every peer commands on every step after the host left: whatever the new
+// host collects while it resynchronises must come after the history it fetches, so that every
+// peer executes the same stream.
+TEST_F(ResyncTest, CommandsGivenWhileTheNewHostResynchronisesComeAfterTheOldStream)
+{
+    struct SCase {
+        int standsStill; // the peer that falls behind before the host leaves, or 0
+        int before;      // steps played before
+    };
+    for (const SCase& c : {SCase{0, 81}, SCase{0, 97}, SCase{1, 83}, SCase{2, 90}, SCase{1, 120}, SCase{2, 66}}) {
+        SCOPED_TRACE(::testing::Message() << "stands still " << c.standsStill << ", before " << c.before);
+        StartSession(3);
+        StartGame();
+        CommandsEvery(c.before, 3);
+        if (c.standsStill != 0) {
+            peers[static_cast<size_t>(c.standsStill)]->stepping = false;
+            CommandsEvery(7, 1);
+            peers[static_cast<size_t>(c.standsStill)]->stepping = true;
+        }
+        HostLeaves();
+        const uint32_t executed = peers[1]->session->Turns().executedTurns;
+        CommandsEvery(150, 1);
+        Steps(2500); // the commands queued at the new host are all executed
+        ExpectSameGamesFrom(1);
+        EXPECT_GT(peers[1]->session->Turns().executedTurns, executed + 30) << "the game goes on";
+        TearDown();
+    }
+}
+
 TEST(HistoryMessagesTest, AHistoryIsCutIntoMessagesOfAtMost255EntriesAndTheirBytes)
 {
     std::vector<TRefPtr<CTurnEntry>> small;
