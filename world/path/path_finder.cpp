@@ -258,6 +258,11 @@ struct SLinkPricing {
     bool startOffset = false;
     int16_t startOffsets[kMaxWaysOut] = {};
     uint16_t startFloors[kMaxWaysOut] = {};
+    // The occupants of the sector of the region whose links were priced last: a search prices the
+    // links of a region one after another, and once looked at in a search a sector's occupants
+    // stay as they are for the rest of it (see SectorOccupants).
+    mutable const CPathRegion* pricedFrom = nullptr;
+    mutable const SPathSearchState::SSectorOccupants* pricedFromSector = nullptr;
 
     SLinkPricing(const uint16_t* costs, const CPathRegion* s, const CPathRegion* g, const SPlanEnds* e)
         : occupancyCosts(costs), start(s), goal(g), ends(e), state(PathSearchState())
@@ -431,7 +436,11 @@ struct SLinkPricing {
             return startPrices[i];
         CPathRegion* q = p->LinkAt(i);
         const bool fromStart = p == start && startParted, toGoal = q == goal && goalParted;
-        const auto& a = SectorOccupants(state, p, costlyFields);
+        if (p != pricedFrom) {
+            pricedFrom = p;
+            pricedFromSector = &SectorOccupants(state, p, costlyFields);
+        }
+        const auto& a = *pricedFromSector;
         const auto& b = SectorOccupants(state, q, costlyFields);
         if (a.free && b.free && !fromStart && !toGoal)
             return plain;
