@@ -5,6 +5,7 @@
 #include "world/path/path_tiles.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 using namespace Path;
@@ -211,6 +212,19 @@ void RegionMoves(const SRegionRows& region, int from, uint8_t* moves)
     }
 }
 
+// The tiles of a sector's border (16 * row + column): only a move from one of them leaves the
+// sector.
+constexpr std::array<uint8_t, 4 * kSectorSize - 4> kBorderTiles = [] {
+    std::array<uint8_t, 4 * kSectorSize - 4> tiles{};
+    size_t k = 0;
+    for (int t = 0; t < kSectorSize * kSectorSize; ++t) {
+        const int x = t % kSectorSize, y = t / kSectorSize;
+        if (x == 0 || y == 0 || x == kSectorSize - 1 || y == kSectorSize - 1)
+            tiles[k++] = static_cast<uint8_t>(t);
+    }
+    return tiles;
+}();
+
 struct SLinkPricing {
     const uint16_t* occupancyCosts = nullptr; // none: plain costs
     uint32_t costlyFields = 0;                // bit f: field f costs something to pass
@@ -244,6 +258,11 @@ struct SLinkPricing {
     bool startOffset = false;
     int16_t startOffsets[kMaxWaysOut] = {};
     uint16_t startFloors[kMaxWaysOut] = {};
+    // The occupants of the sector of the region whose links were priced last: a search prices the
+    // links of a region one after another, and once looked at in a search a sector's occupants
+    // stay as they are for the rest of it (see SectorOccupants).
+    mutable const CPathRegion* pricedFrom = nullptr;
+    mutable const SPathSearchState::SSectorOccupants* pricedFromSector = nullptr;
 
     SLinkPricing(const uint16_t* costs, const CPathRegion* s, const CPathRegion* g, const SPlanEnds* e)
         : occupancyCosts(costs), start(s), goal(g), ends(e), state(PathSearchState())
@@ -329,12 +348,10 @@ struct SLinkPricing {
             floors[i] = UINT32_MAX;
             keys[i] = (start->LinkWord(i) & CPathRegion::kPassageLink) ? -1 : start->LinkAt(i)->Key();
         }
-        for (int t = 0; t < kSectorSize * kSectorSize; ++t) {
-            const int tx = t & 15, ty = t >> 4;
-            if ((tx != 0 && ty != 0 && tx != kSectorSize - 1 && ty != kSectorSize - 1) || fromStart[t] == 0xFF ||
-                fromMiddle[t] == 0xFF)
+        for (const int t : kBorderTiles) {
+            if (fromStart[t] == 0xFF || fromMiddle[t] == 0xFF)
                 continue;
-            const int x = x0 + tx, y = y0 + ty;
+            const int x = x0 + (t & 15), y = y0 + (t >> 4);
             const uint32_t word = words[TileIndex(x, y)];
             for (int d = 0; d < 8; ++d) {
                 const int nx = x + kDirX[d], ny = y + kDirY[d];
@@ -419,7 +436,11 @@ struct SLinkPricing {
             return startPrices[i];
         CPathRegion* q = p->LinkAt(i);
         const bool fromStart = p == start && startParted, toGoal = q == goal && goalParted;
-        const auto& a = SectorOccupants(state, p, costlyFields);
+        if (p != pricedFrom) {
+            pricedFrom = p;
+            pricedFromSector = &SectorOccupants(state, p, costlyFields);
+        }
+        const auto& a = *pricedFromSector;
         const auto& b = SectorOccupants(state, q, costlyFields);
         if (a.free && b.free && !fromStart && !toGoal)
             return plain;

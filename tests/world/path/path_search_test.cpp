@@ -4,6 +4,9 @@
 #include "world/path/path_scratch.h"
 #include "world/path/unit_route.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 namespace pathtest {
 namespace {
 
@@ -189,6 +192,43 @@ TEST_F(PathTest, FirstPlansLeaveTheStartRegionByTheBorderNearTheStartTile)
     const SRouteWord route = BuildRoute(17, 24, 0, 10, 44, 0, 0, costs, kStandardOccupancyCosts, path);
     ASSERT_GT(route.Count(), 0);
     EXPECT_LT(Path::kDirX[route.Move(0)], 0) << "the route sets off west";
+}
+
+// The same ways down, turned so that the start tile lies near each border of its sector in turn
+// (the wall across or down the map, the near gap beyond that border, the far gap beyond the side
+// opposite the start tile): a first plan leaves by the near border whichever it is, and a later
+// plan, or one from the middle, by the gap beyond the far side.
+TEST_F(PathTest, FirstPlansLeaveTheStartRegionByWhicheverBorderIsNearTheStartTile)
+{
+    struct Case {
+        const char* name;
+        STileRect wall, nearGap, farGap;
+        int x, y;           // the start tile, seven moves from the representative tile
+        int gx, gy;         // the goal, beyond the wall
+        int nearX, nearY;   // a tile of the region beyond the near border
+        int underX, underY; // a tile of the region beyond the gap the other way
+    };
+    const Case cases[] = {
+        {"west", {0, 32, 64, 33}, {2, 32, 3, 33}, {28, 32, 29, 33}, 17, 24, 10, 44, 8, 24, 24, 40},
+        {"east", {0, 32, 64, 33}, {61, 32, 62, 33}, {35, 32, 36, 33}, 47, 24, 53, 44, 55, 24, 39, 40},
+        {"north", {32, 0, 33, 64}, {32, 2, 33, 3}, {32, 28, 33, 29}, 24, 17, 44, 10, 24, 8, 40, 24},
+        {"south", {32, 0, 33, 64}, {32, 61, 33, 62}, {32, 35, 33, 36}, 24, 47, 44, 53, 24, 55, 40, 39},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill({0, 0, 64, 64}, 0);
+        Fill(c.wall, 15);
+        Fill(c.nearGap, 0);
+        Fill(c.farGap, 0);
+        Rebuild();
+        CPathRegion* s = At(c.x, c.y);
+        CPathRegion* g = At(c.gx, c.gy);
+        ASSERT_EQ(std::max(std::abs(c.x - s->x), std::abs(c.y - s->y)), 7);
+        EXPECT_EQ(SecondRegionOfPlan(s, g, {c.x, c.y, c.gx, c.gy, true}), At(c.nearX, c.nearY)) << "first plan";
+        EXPECT_EQ(SecondRegionOfPlan(s, g, {c.x, c.y, c.gx, c.gy, false}), At(c.underX, c.underY)) << "later plan";
+        EXPECT_EQ(SecondRegionOfPlan(s, g, {s->x, s->y, c.gx, c.gy, true}), At(c.underX, c.underY))
+            << "first plan from the middle";
+    }
 }
 
 // A corridor straight across a sector, with a dead end from it that winds down and round to the
