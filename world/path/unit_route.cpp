@@ -1019,7 +1019,10 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
     if (!s)
         return {};
     CPathRegion* const goalRegion = PathRegionAt(goalX, goalY, goalLayer, plane);
-    if (goalRegion && goalLayer == layer && NearGoalBox(goalX, goalY).Contains(x, y) && Winds(goalRegion)) {
+    // (A goal of another class, which the mover cannot stand on, is left to the plan: the tile
+    // search would end the way on it.)
+    if (goalRegion && goalLayer == layer && goalRegion->MovementClass() == s->MovementClass() &&
+        NearGoalBox(goalX, goalY).Contains(x, y) && Winds(goalRegion)) {
         PrepareWindow(NearGoalBox(goalX, goalY));
         if (SearchTiles(x, y, goalX, goalY, layer, classCosts, occupancyCosts) != 0) {
             // The path holds the regions the route passes, from the mover's on.
