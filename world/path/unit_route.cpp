@@ -970,6 +970,42 @@ void FindNearestRegionTile(int& x, int& y, const CPathRegion* region)
     y = bestY;
 }
 
+namespace {
+// Routes near a goal in a maze. Links are priced between representative tiles; where the ways
+// through the regions wind (a maze fills its sectors with long corridors), those prices say
+// little of which regions the least way passes, and a plan's few regions near the goal can cost
+// far more than a way through a region beside them. A mover within kNearGoalSectors sectors of
+// the goal's sector, when the goal's region winds, searches the tiles of the box of sectors round
+// the goal's, to the goal itself, without a plan. The box depends on the goal alone and the way
+// found stays in it, so each later route, from further along that way, takes the rest of it: no
+// plan of a route between can lead the mover back.
+constexpr int kNearGoalSectors = 1;
+// A region winds where its links cost more than this a move between the representative tiles
+// (a straight way costs about 4 a move).
+constexpr uint32_t kWindingLinkCost = 6;
+
+STileRect NearGoalBox(int goalX, int goalY)
+{
+    const int sx = goalX >> 4, sy = goalY >> 4;
+    return {(sx - kNearGoalSectors) * kSectorSize, (sy - kNearGoalSectors) * kSectorSize,
+            (sx + kNearGoalSectors + 1) * kSectorSize, (sy + kNearGoalSectors + 1) * kSectorSize};
+}
+
+bool Winds(const CPathRegion* r)
+{
+    uint32_t cost = 0, moves = 0;
+    for (int i = 0; i < r->LinkCount(); ++i) {
+        const uint16_t word = r->LinkWord(i);
+        if (word & CPathRegion::kPassageLink)
+            continue;
+        const CPathRegion* q = r->LinkAt(i);
+        cost += word & CPathRegion::kCostMask;
+        moves += static_cast<uint32_t>(std::max(std::abs(q->x - r->x), std::abs(q->y - r->y)));
+    }
+    return cost > kWindingLinkCost * moves;
+}
+} // namespace
+
 SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLayer, int movementClass,
                       const uint16_t classCosts[16], const uint16_t occupancyCosts[8], CPathRegionArray& path,
                       int heldTile)
@@ -982,6 +1018,22 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
     CPathRegion* s = PathRegionAt(x, y, layer, plane);
     if (!s)
         return {};
+    CPathRegion* const goalRegion = PathRegionAt(goalX, goalY, goalLayer, plane);
+    // (A goal of another class, which the mover cannot stand on, is left to the plan: the tile
+    // search would end the way on it.)
+    if (goalRegion && goalLayer == layer && goalRegion->MovementClass() == s->MovementClass() &&
+        NearGoalBox(goalX, goalY).Contains(x, y) && Winds(goalRegion)) {
+        PrepareWindow(NearGoalBox(goalX, goalY));
+        if (SearchTiles(x, y, goalX, goalY, layer, classCosts, occupancyCosts) != 0) {
+            // The path holds the regions the route passes, from the mover's on.
+            path.SetSize(0, -1, 0);
+            path.Reserve(kRegionPathRoom);
+            path.Add(s);
+            return TraceRoute(x, y, layer, movementClass, -1, path);
+        }
+        // The way leaves the box: a plan finds it.
+        EmptyPath(path);
+    }
     KeepPlanFrom(s, path);
     // A plan through regions that were rebuilt since is no plan: make a new one.
     if (!AllValid(path))
@@ -989,7 +1041,6 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
 
     int n = 0;
     bool viaPassage = false;
-    CPathRegion* const goalRegion = PathRegionAt(goalX, goalY, goalLayer, plane);
     // A plan from a flow is shared by many movers of a group: their tile searches share labels too.
     bool sharedPlan = false;
     if (path.IsEmpty() && TakeSharedPlan(s, goalRegion, occupancyCosts, path)) {

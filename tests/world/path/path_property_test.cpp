@@ -21,6 +21,7 @@
 #include <map>
 #include <queue>
 #include <set>
+#include <tuple>
 
 namespace pathtest {
 namespace {
@@ -301,6 +302,56 @@ TEST_F(RandomMaps, TileSearchesInAWindowCostTheLeastWayThroughIt)
         }
     }
     EXPECT_GT(reached, 150) << "the searches must find ways";
+}
+
+// In a maze whose corridors wind through every sector, a walk that starts within a sector of its
+// goal's sector costs the least way inside the sectors round the goal's, whatever regions it
+// passes: a plan there keeps to regions whose links, priced between tiles deep in their
+// corridors, can cost far more than a way through a region beside them.
+TEST_F(RandomMaps, WalksNearAGoalInAMazeCostTheLeastWayRoundTheGoal)
+{
+    world->rect = {0, 0, 96, 96};
+    const std::array<uint16_t, 16> costs = ClassCosts(0);
+    int walks = 0;
+    for (uint32_t map = 0; map < 3; ++map) {
+        pathmaps::MakePathMap(pathmaps::EPathMap::kEdgeMazeClosed, world->rect, 300 + map);
+        Rebuild();
+        for (int pair = 0; pair < 30; ++pair) {
+            const auto [gx, gy] = RandomTile(0);
+            const STileRect box{std::max(0, (gx / 16 - 1) * 16), std::max(0, (gy / 16 - 1) * 16),
+                                std::min(96, (gx / 16 + 2) * 16), std::min(96, (gy / 16 + 2) * 16)};
+            int sx, sy;
+            do {
+                std::tie(sx, sy) = RandomTile(0);
+            } while (!box.Contains(sx, sy));
+            const std::vector<int64_t> least = TileDistances(sx, sy, [&](int x, int y, int nx, int ny, int dir) {
+                return box.Contains(nx, ny) && Path::IsMoveOpen(x, y, 0, dir)
+                           ? int64_t(costs[Path::TileClass(nx, ny, 0)])
+                           : 0;
+            });
+            if (least[TileIndex(gx, gy)] <= 0)
+                continue;
+            SCOPED_TRACE(testing::Message()
+                         << "map " << map << " from " << sx << "," << sy << " to " << gx << "," << gy);
+            CPathRegionArray path;
+            int x = sx, y = sy;
+            int64_t walked = 0;
+            for (int calls = 0; calls < 200 && !(x == gx && y == gy); ++calls) {
+                path.RemoveAll();
+                const SRouteWord route = BuildRoute(x, y, 0, gx, gy, 0, 0, costs.data(), kStandardOccupancyCosts, path);
+                ASSERT_GT(route.Count(), 0);
+                for (int k = 0; k < route.Count(); ++k) {
+                    x += Path::kDirX[route.Move(k)];
+                    y += Path::kDirY[route.Move(k)];
+                    walked += costs[Path::TileClass(x, y, 0)];
+                }
+            }
+            ASSERT_TRUE(x == gx && y == gy);
+            EXPECT_EQ(walked, least[TileIndex(gx, gy)]);
+            ++walks;
+        }
+    }
+    EXPECT_GT(walks, 60) << "the walks must find ways";
 }
 
 // A flow gives every region from which its goal can be reached a least-cost way there (and none

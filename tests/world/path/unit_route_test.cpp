@@ -235,6 +235,40 @@ TEST_F(PathTest, UnreachableGoalGivesOneAimFromEverywhere)
         EXPECT_EQ(end, ends[0]);
 }
 
+// A goal on water in a channel that winds through its sector, beside the land a land mover walks
+// on: the mover ends on the land tile next to it and never steps onto the water.
+TEST_F(PathTest, LandMoversEndBesideAGoalInAWindingChannel)
+{
+    Fill({0, 0, 64, 64}, 0);
+    Fill({16, 17, 32, 32}, 15);
+    // Rows of water joined at alternate ends, the top row going on west out of the sector.
+    Fill({8, 17, 31, 18}, 8);
+    for (int y = 19; y < 30; y += 2) {
+        Fill({17, y, 31, y + 1}, 8);
+        const int x = (y / 2) % 2 == 1 ? 30 : 17;
+        Fill({x, y - 1, x + 1, y}, 8);
+    }
+    Rebuild();
+    const STile goal{20, 17};
+    ASSERT_NE(At(goal.x, goal.y), nullptr);
+    ASSERT_EQ(At(goal.x, goal.y), At(30, 29)) << "one channel";
+    for (const STile start : {STile{24, 8}, STile{40, 16}, STile{2, 40}}) {
+        SCOPED_TRACE(testing::Message() << "from " << start.x << "," << start.y);
+        CPathRegionArray path;
+        STile at = start;
+        for (int calls = 0; calls < 20; ++calls) {
+            path.RemoveAll();
+            const SRouteWord route =
+                BuildRoute(at.x, at.y, 0, goal.x, goal.y, 0, 0, kLandCosts, kStandardOccupancyCosts, path);
+            if (route.value == 0)
+                break;
+            at = Walk(at, route);
+        }
+        // (19, 16) and (20, 16) are equally near the goal; the column scan meets (19, 16) first.
+        EXPECT_EQ(at, (STile{19, 16}));
+    }
+}
+
 TEST_F(TunnelEntrance, PassageRoutes)
 {
     CPathRegionArray path;
