@@ -171,6 +171,73 @@ SGuestRefusal RefusedGuestInstruction(const ZydisDecodedInstruction& insn, const
     return {};
 }
 
+EGuestOperandCheck GuestOperandCheck(const ZydisDecodedInstruction& insn, const ZydisDecodedOperand* ops)
+{
+    switch (insn.mnemonic) {
+    case ZYDIS_MNEMONIC_LDMXCSR:
+        return EGuestOperandCheck::eMxcsr;
+    case ZYDIS_MNEMONIC_FXRSTOR:
+        return EGuestOperandCheck::eImageMxcsr;
+    // The SSE forms that take a 128-bit operand at any address.
+    case ZYDIS_MNEMONIC_MOVUPS:
+    case ZYDIS_MNEMONIC_MOVUPD:
+    case ZYDIS_MNEMONIC_MOVDQU:
+    case ZYDIS_MNEMONIC_LDDQU:
+    case ZYDIS_MNEMONIC_PCMPESTRI:
+    case ZYDIS_MNEMONIC_PCMPESTRM:
+    case ZYDIS_MNEMONIC_PCMPISTRI:
+    case ZYDIS_MNEMONIC_PCMPISTRM:
+        return EGuestOperandCheck::eNone;
+    default:
+        break;
+    }
+    switch (insn.meta.isa_ext) {
+    case ZYDIS_ISA_EXT_SSE:
+    case ZYDIS_ISA_EXT_SSE2:
+    case ZYDIS_ISA_EXT_SSE3:
+    case ZYDIS_ISA_EXT_SSSE3:
+    case ZYDIS_ISA_EXT_SSE4:
+        break;
+    default:
+        return EGuestOperandCheck::eNone;
+    }
+    if (insn.encoding != ZYDIS_INSTRUCTION_ENCODING_LEGACY)
+        return EGuestOperandCheck::eNone;
+    for (uint8_t i = 0; i < insn.operand_count; ++i) {
+        const ZydisDecodedOperand& o = ops[i];
+        if (o.type == ZYDIS_OPERAND_TYPE_MEMORY && o.mem.type == ZYDIS_MEMOP_TYPE_MEM && o.size == 128)
+            return EGuestOperandCheck::eAligned;
+    }
+    return EGuestOperandCheck::eNone;
+}
+
+SGuestCheckedOperand GuestCheckedOperand(const uint8_t* code, uint32_t room, const uint32_t regs[8], uint32_t eip)
+{
+    ZydisDecoder decoder;
+    ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
+    ZydisDecodedInstruction insn;
+    ZydisDecodedOperand ops[ZYDIS_MAX_OPERAND_COUNT];
+    if (!code || ZYAN_FAILED(ZydisDecoderDecodeFull(&decoder, code, room, &insn, ops)))
+        return {};
+    const EGuestOperandCheck check = GuestOperandCheck(insn, ops);
+    if (check == EGuestOperandCheck::eNone)
+        return {};
+    static constexpr ZydisRegister kRegisters[8] = {ZYDIS_REGISTER_EAX, ZYDIS_REGISTER_ECX, ZYDIS_REGISTER_EDX,
+                                                    ZYDIS_REGISTER_EBX, ZYDIS_REGISTER_ESP, ZYDIS_REGISTER_EBP,
+                                                    ZYDIS_REGISTER_ESI, ZYDIS_REGISTER_EDI};
+    ZydisRegisterContext context{};
+    for (int i = 0; i < 8; ++i)
+        context.values[kRegisters[i]] = regs[i];
+    for (uint8_t i = 0; i < insn.operand_count; ++i) {
+        const ZydisDecodedOperand& o = ops[i];
+        ZyanU64 at = 0;
+        if (o.type == ZYDIS_OPERAND_TYPE_MEMORY && o.mem.type == ZYDIS_MEMOP_TYPE_MEM &&
+            ZYAN_SUCCESS(ZydisCalcAbsoluteAddressEx(&insn, &o, eip, &context, &at)))
+            return {check, uint32_t(at)};
+    }
+    return {};
+}
+
 bool GuestFallThroughUnchecked(const ZydisDecodedInstruction& insn)
 {
     switch (insn.mnemonic) {
@@ -213,6 +280,8 @@ SGuestBlockScan ScanGuestBlock(const uint8_t* code, uint32_t size)
             }
         }
         const uint32_t start = at;
+        if (scan.refusedOffset == ~0u && GuestOperandCheck(insn, ops) != EGuestOperandCheck::eNone)
+            scan.checkedOffsets.push_back(start);
         at += insn.length;
         scan.fallThroughUnchecked = at >= size && GuestFallThroughUnchecked(insn);
         scan.repeatedOffset = at >= size && GuestRepeatedString(insn) ? start : ~0u;

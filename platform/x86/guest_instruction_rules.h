@@ -10,6 +10,7 @@
 #include <Zydis/Zydis.h>
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/x86/guest_fault.h"
 
@@ -35,6 +36,29 @@ bool GuestFallThroughUnchecked(const ZydisDecodedInstruction& insn);
 // for its rounds and stops as soon as a loop of plain code.
 bool GuestRepeatedString(const ZydisDecodedInstruction& insn);
 
+// The general-protection faults that depend on an instruction's memory operand, which the processor
+// raises and the emulator's engine does not: the translated processor runs these instructions as
+// they are and the processor faults, the emulator checks them before they run.
+enum class EGuestOperandCheck : uint8_t {
+    eNone,
+    eAligned,    // a 128-bit SSE memory operand (but the unaligned forms): 16-byte aligned
+    eMxcsr,      // ldmxcsr: the 32-bit value sets no reserved MXCSR bit
+    eImageMxcsr, // fxrstor: nor the MXCSR word at offset 24 of its 512-byte image
+};
+// The MXCSR bits a guest may set (the processors' MXCSR mask, with denormals-are-zero); the
+// emulator holds every machine to it, the translated processor gets the host's own.
+constexpr uint32_t kGuestMxcsrBits = 0xFFFF;
+constexpr uint32_t kGuestImageMxcsrOffset = 24;
+EGuestOperandCheck GuestOperandCheck(const ZydisDecodedInstruction& insn, const ZydisDecodedOperand* ops);
+
+// The check of the instruction at `code` and the address of its memory operand, decoded with the
+// 32-bit registers `regs` (EAX to EDI) and its address `eip`; eNone when it has none.
+struct SGuestCheckedOperand {
+    EGuestOperandCheck check = EGuestOperandCheck::eNone;
+    uint32_t address = 0;
+};
+SGuestCheckedOperand GuestCheckedOperand(const uint8_t* code, uint32_t room, const uint32_t regs[8], uint32_t eip);
+
 // A block of guest code as the emulator runs it: its instructions (an undecodable byte counts as
 // one), and the first of them that is refused, with the count up to and including it.
 struct SGuestBlockScan {
@@ -44,6 +68,7 @@ struct SGuestBlockScan {
     uint32_t refusedOffset = ~0u;      // byte offset of the refused instruction; ~0 when none is
     uint32_t countToRefused = 0;
     SGuestRefusal refusal;
+    std::vector<uint32_t> checkedOffsets; // byte offsets of the instructions with an operand check
 };
 SGuestBlockScan ScanGuestBlock(const uint8_t* code, uint32_t size);
 

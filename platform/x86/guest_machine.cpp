@@ -9,6 +9,12 @@
 // processor as it stands there as the start state of every call: what a 32-bit process also
 // starts with (x87 control word 0x037F, empty tag word, MXCSR 0x1F80, direction flag clear).
 //
+// The engine does not raise the general-protection faults that depend on an operand (an aligned SSE
+// form's 128-bit operand that is not 16-byte aligned, a reserved MXCSR bit loaded): a code hook at
+// each instruction that has one checks it before the instruction runs. An engine gets the hooks of
+// a block, and a translation of the block made with them, when it first comes to run the block,
+// so code without such instructions runs as fast as before.
+//
 // Memory rights come from the block table through the engine's page-fill hook (virtual TLB), so
 // guest pages stay on the engine's fast path: no memory hook watches the whole space. The hook
 // also notes the page and kind of an access it refuses, for the fault report.
@@ -27,6 +33,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/x86/guest_address_map.h"
@@ -189,6 +196,15 @@ struct CGuestMachine::SImpl {
         uint32_t repeatAt = 0;
         // Further rounds of that instruction run so far, charged when the code after it starts.
         uint64_t repeatRounds = 0;
+        // Code hooks of the instructions with an operand check (GuestOperandCheck), by address: each
+        // checks its instruction's operand before it runs. The blocks (as keys of blockCounts) whose
+        // checks this engine has, in its hooks and in its translations of the blocks.
+        std::unordered_map<uint32_t, uc_hook> checkHooks;
+        std::unordered_set<uint64_t> armed;
+        // A block whose checks the engine must get before it runs it: the engine stopped before the
+        // block, and goes on at it (resumeAt) once they are in.
+        bool arm = false;
+        uint32_t armSize = 0;
         // The processor just after the entry gate (ring 3, segments loaded, start state of the
         // units). Every call starts from it again, so that nothing a module changes (the
         // floating-point units' modes, flags, segment registers) reaches the calls that follow.
@@ -232,8 +248,9 @@ struct CGuestMachine::SImpl {
     // only when that slot holds another block.
     struct SBlockCount {
         uint64_t key = ~uint64_t(0);
-        uint32_t count = 0;                        // what the block is charged (up to a refused instruction)
-        bool refused = false;                      // the block holds a refused instruction (its scan tells which)
+        uint32_t count = 0; // what the block is charged (up to a refused instruction)
+        // The block holds a refused instruction or instructions with operand checks (its scan tells).
+        bool special = false;
         EGuestHelper helper = EGuestHelper::eNone; // the block is a recognised helper's entry
         bool fallThroughUnchecked = false;         // it ends in a conditional jump
         uint32_t repeatedOffset = ~0u;             // it ends in a repeated string instruction there
@@ -249,6 +266,10 @@ struct CGuestMachine::SImpl {
     {
         blockCounts.clear();
         std::fill_n(recentBlockCounts.get(), kBlockCountSlots, SBlockCount{});
+        for (auto& engine : engines) {
+            if (engine)
+                engine->armed.clear();
+        }
     }
 
     std::unordered_map<std::string, uint32_t> texts;
@@ -457,7 +478,7 @@ struct CGuestMachine::SImpl {
         const bool refused = scanned.scan.refusal.fault != EGuestFault::eNone;
         SlotOf(address, size) = {key,
                                  refused ? scanned.scan.countToRefused : scanned.scan.count,
-                                 refused,
+                                 refused || !scanned.scan.checkedOffsets.empty(),
                                  scanned.helper,
                                  scanned.scan.fallThroughUnchecked,
                                  scanned.scan.repeatedOffset};
@@ -550,7 +571,7 @@ struct CGuestMachine::SImpl {
         // The budget asks once per block run: the recent slots answer first.
         const SBlockCount& slot = m.SlotOf(uint32_t(address), size);
         const bool known = slot.key == (uint64_t(size) << 32 | uint32_t(address));
-        if (known && !slot.refused) {
+        if (known && !slot.special) {
             if (slot.helper != EGuestHelper::eNone && !fell && m.ServeHelper(*engine, slot.helper)) [[unlikely]]
                 return;
             engine->fallAt = slot.fallThroughUnchecked ? uint32_t(address) + size : 0;
@@ -564,6 +585,15 @@ struct CGuestMachine::SImpl {
         if (scanned.helper != EGuestHelper::eNone && !fell && m.ServeHelper(*engine, scanned.helper))
             return;
         const SGuestBlockScan& scan = scanned.scan;
+        if (!scan.checkedOffsets.empty() && !engine->armed.contains(uint64_t(size) << 32 | uint32_t(address))) {
+            // Not charged yet: it is charged when it runs with its checks.
+            engine->arm = true;
+            engine->armSize = size;
+            engine->resume = true;
+            engine->resumeAt = uint32_t(address);
+            uc_emu_stop(uc);
+            return;
+        }
         engine->fallAt = scan.fallThroughUnchecked ? uint32_t(address) + size : 0;
         engine->repeatAt = scan.repeatedOffset != ~0u ? uint32_t(address) + scan.repeatedOffset : 0;
         const bool refused = scan.refusal.fault != EGuestFault::eNone;
@@ -576,6 +606,101 @@ struct CGuestMachine::SImpl {
             return Stop(engine, scan.refusal.fault, uint32_t(address), scan.refusal.detail);
         engine->refusal = {true, uint32_t(address), uint32_t(address) + scan.refusedOffset, scan.refusal};
         uc_emu_stop(uc);
+    }
+
+    // Gives the engine the checks of the block it stopped before (OnBlock): a hook at each checked
+    // instruction, and a translation of the block made with them.
+    void ArmChecks(SEngine& engine)
+    {
+        engine.arm = false;
+        const uint32_t address = engine.resumeAt;
+        const uint64_t key = uint64_t(engine.armSize) << 32 | address;
+        auto it = blockCounts.find(key);
+        if (it == blockCounts.end())
+            return;
+        for (uint32_t offset : it->second.scan.checkedOffsets) {
+            const uint32_t at = address + offset;
+            uc_hook hook;
+            if (!engine.checkHooks.contains(at) &&
+                uc_hook_add(engine.uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnCheckedInstruction), &engine, at,
+                            at) == UC_ERR_OK)
+                engine.checkHooks.emplace(at, hook);
+        }
+        uc_ctl_remove_cache(engine.uc, address, uint64_t(address) + engine.armSize);
+        engine.armed.insert(key);
+    }
+
+    // Drops the checks of the instructions in [begin, end) (code freed or protected again).
+    static void DropChecks(SEngine& engine, uint32_t begin, uint64_t end)
+    {
+        for (auto it = engine.checkHooks.begin(); it != engine.checkHooks.end();) {
+            if (it->first >= begin && it->first < end) {
+                uc_hook_del(engine.uc, it->second);
+                it = engine.checkHooks.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    // Host pointer to [address, address + size) when the guest may read all of it, else null.
+    const uint8_t* GuestReadable(uint32_t address, uint32_t size) const
+    {
+        const uint64_t end = uint64_t(address) + size;
+        if (address >= kThunkBase && end <= kThunkBase + uint64_t(thunkMapped))
+            return thunks + (address - kThunkBase);
+        if (address >= kSystemPage && end <= kSystemPage + uint64_t(CGuestAddressMap::kPageSize))
+            return systemPage + (address - kSystemPage);
+        uint32_t start = 0;
+        const CGuestAddressMap::SBlock* block = map.Containing(address, size, &start);
+        return block && (block->protection & eGuestRead) ? block->host + (address - start) : nullptr;
+    }
+
+    // An instruction with an operand check is about to run: the general-protection fault the
+    // processor raises for its operand ends the call at it, before it does anything.
+    static void OnCheckedInstruction(uc_engine* uc, uint64_t address, uint32_t, void* user)
+    {
+        auto* engine = static_cast<SEngine*>(user);
+        const SImpl& m = *engine->owner;
+        static const int kRegs[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_EBX,
+                                     UC_X86_REG_ESP, UC_X86_REG_EBP, UC_X86_REG_ESI, UC_X86_REG_EDI};
+        uint32_t regs[8] = {};
+        void* values[8];
+        for (int i = 0; i < 8; ++i)
+            values[i] = &regs[i];
+        uc_reg_read_batch(uc, const_cast<int*>(kRegs), values, 8);
+        const uint32_t eip = uint32_t(address);
+        uint32_t start = 0;
+        const CGuestAddressMap::SBlock* block = m.map.Containing(eip, 1, &start);
+        if (!block)
+            return;
+        const uint32_t room = std::min<uint32_t>(15, block->mapped - (eip - start));
+        const SGuestCheckedOperand operand = GuestCheckedOperand(block->host + (eip - start), room, regs, eip);
+        // A value the guest may not read is left to the instruction, which faults reading it.
+        const auto reservedMxcsr = [&](uint32_t at, uint32_t size, uint32_t offset) {
+            const uint8_t* p = m.GuestReadable(at, size);
+            uint32_t mxcsr = 0;
+            if (p)
+                std::memcpy(&mxcsr, p + offset, 4);
+            return (mxcsr & ~kGuestMxcsrBits) != 0;
+        };
+        bool fault = false;
+        switch (operand.check) {
+        case EGuestOperandCheck::eNone:
+            break;
+        case EGuestOperandCheck::eAligned:
+            fault = operand.address % 16 != 0;
+            break;
+        case EGuestOperandCheck::eMxcsr:
+            fault = reservedMxcsr(operand.address, 4, 0);
+            break;
+        case EGuestOperandCheck::eImageMxcsr:
+            // A misaligned image is the engine's own general-protection fault.
+            fault = operand.address % 16 == 0 && reservedMxcsr(operand.address, 512, kGuestImageMxcsrOffset);
+            break;
+        }
+        if (fault)
+            Stop(engine, EGuestFault::ePrivilegedInstruction, eip, kGeneralProtection);
     }
 
     // The rights of a page, from the block table; a refused access ends the run with the
@@ -813,6 +938,7 @@ struct CGuestMachine::SImpl {
             // Translated code of the block must go while the block is still mapped.
             if (flush) {
                 uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
+                DropChecks(*engine, address, uint64_t(address) + block->mapped);
                 ForgetBlockCounts();
             }
             uc_mem_unmap(engine->uc, address, block->mapped);
@@ -993,6 +1119,7 @@ bool CGuestMachine::Protect(uint32_t address, uint32_t protection)
             continue;
         if (block->protection & eGuestExecute) {
             uc_ctl_remove_cache(engine->uc, uint64_t(address), uint64_t(address) + block->mapped);
+            SImpl::DropChecks(*engine, address, uint64_t(address) + block->mapped);
             m.ForgetBlockCounts();
         }
         if (uc_mem_protect(engine->uc, address, block->mapped, UnicornRights(protection)) != UC_ERR_OK) {
@@ -1134,9 +1261,12 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
     uc_err err = uc_emu_start(engine->uc, entry, m.enterGate + kStopOffset, 0, 0);
     while (engine->resume && err == UC_ERR_OK) {
         engine->resume = false;
+        if (engine->arm)
+            m.ArmChecks(*engine);
         err = uc_emu_start(engine->uc, engine->resumeAt, m.enterGate + kStopOffset, 0, 0);
     }
     engine->resume = false;
+    engine->arm = false;
     if (engine->refusal.pending && engine->fault.fault == EGuestFault::eNone && engine->refused == EGuestFault::eNone) {
         // The instructions before the refused one run; then the call ends at it.
         // The block's translation without the stop in it must go, or the engine runs it whole.

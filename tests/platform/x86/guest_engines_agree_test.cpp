@@ -282,6 +282,27 @@ TEST(GuestEnginesAgree, HostileSnippetsEndAlike)
         {"a call of an unbound built-in", {0xB8, 0xA5, 0xA5, 0xA5, 0xA5, 0xFF, 0xD0, 0xC3}},
         {"fxsave to an address not 16-byte aligned",
          {0x81, 0xEC, 0x00, 0x04, 0x00, 0x00, 0x0F, 0xAE, 0x44, 0x24, 0x01, 0xC3}},
+        // mov eax, esp; and eax, -16; sub eax, 64; then an aligned SSE form at [eax + 1..8]
+        {"movaps load not 16-byte aligned",
+         {0x89, 0xE0, 0x83, 0xE0, 0xF0, 0x83, 0xE8, 0x40, 0x0F, 0x28, 0x40, 0x04, 0xC3}},
+        {"movdqa store not 16-byte aligned",
+         {0x89, 0xE0, 0x83, 0xE0, 0xF0, 0x83, 0xE8, 0x40, 0x66, 0x0F, 0x7F, 0x40, 0x08, 0xC3}},
+        {"movntps store not 16-byte aligned",
+         {0x89, 0xE0, 0x83, 0xE0, 0xF0, 0x83, 0xE8, 0x40, 0x0F, 0x2B, 0x40, 0x01, 0xC3}},
+        {"addps not 16-byte aligned", {0x89, 0xE0, 0x83, 0xE0, 0xF0, 0x83, 0xE8, 0x40, 0x0F, 0x58, 0x40, 0x04, 0xC3}},
+        {"haddpd not 16-byte aligned",
+         {0x89, 0xE0, 0x83, 0xE0, 0xF0, 0x83, 0xE8, 0x40, 0x66, 0x0F, 0x7C, 0x40, 0x04, 0xC3}},
+        {"pshufb not 16-byte aligned",
+         {0x89, 0xE0, 0x83, 0xE0, 0xF0, 0x83, 0xE8, 0x40, 0x66, 0x0F, 0x38, 0x00, 0x40, 0x04, 0xC3}},
+        {"movntdqa not 16-byte aligned",
+         {0x89, 0xE0, 0x83, 0xE0, 0xF0, 0x83, 0xE8, 0x40, 0x66, 0x0F, 0x38, 0x2A, 0x40, 0x04, 0xC3}},
+        {"movaps not 16-byte aligned and outside every block", {0xB8, 0x31, 0x12, 0x00, 0x30, 0x0F, 0x28, 0x00, 0xC3}},
+        // push 0x11F80; ldmxcsr [esp]
+        {"ldmxcsr with a reserved bit set", {0x68, 0x80, 0x1F, 0x01, 0x00, 0x0F, 0xAE, 0x14, 0x24, 0xC3}},
+        // mov eax, esp; and eax, -16; sub eax, 0x400; mov dword [eax + 24], 0x80001F80; fxrstor [eax]
+        {"fxrstor of an image with a reserved MXCSR bit set",
+         {0x89, 0xE0, 0x83, 0xE0, 0xF0, 0x2D, 0x00, 0x04, 0x00, 0x00, 0xC7,
+          0x40, 0x18, 0x80, 0x1F, 0x00, 0x80, 0x0F, 0xAE, 0x08, 0xC3}},
     };
     for (const SSnippet& s : snippets) {
         SCOPED_TRACE(s.name);
@@ -722,6 +743,10 @@ TEST(GuestEnginesAgree, LongStraightCodeStopsAlikeAtEveryBudget)
         {"400 long stores", repeat(400, {0xC7, 0x84, 0x24, 0x00, 0xFF, 0xFF, 0xFF, 0x78, 0x56, 0x34, 0x12})},
         {"pushfd popfd inc", repeat(12, {0x9C, 0x9D, 0x40})},
         {"pause inc", repeat(12, {0xF3, 0x90, 0x40})},
+        // movaps xmm0, [esp-28]; addps xmm0, [esp-44]; movaps [esp-60], xmm0: 16-byte aligned below the
+        // stack's top (ESP is 4 below it), forms whose operands the emulator checks as they run
+        {"aligned SSE forms",
+         repeat(14, {0x0F, 0x28, 0x44, 0x24, 0xE4, 0x0F, 0x58, 0x44, 0x24, 0xD4, 0x0F, 0x29, 0x44, 0x24, 0xC4})},
         // sub esp,64; mov edi,esp; mov esi,esp; mov ecx,8; cld; rep movsd; mov ecx,3; rep stosb;
         // xor ecx,ecx; rep stosd (no round); mov ecx,5; repe cmpsb (ends at once or not); inc eax x3;
         // add esp,64; ret
@@ -887,6 +912,224 @@ TEST(GuestEnginesAgree, RepeatedStringsAreChargedTheirRoundsAlike)
                 EXPECT_EQ(runs[1].stop.eip - runs[1].base, runs[0].stop.eip - runs[0].base);
             }
         }
+    }
+}
+
+} // namespace guest_engines_agree_test
+
+namespace guest_engines_agree_test {
+
+// The SSE forms whose operand the processor checks: a 128-bit memory operand must be 16-byte
+// aligned (but for the unaligned forms), and a value loaded into MXCSR may set no reserved bit.
+// Both processors end the call at the instruction with the processor's general-protection fault,
+// before it changes anything.
+class CCheckedForms : public ::testing::Test {
+protected:
+    struct SRun {
+        bool ok = false;
+        uint32_t result = 0;
+        SGuestError error;
+        std::vector<uint8_t> data;
+    };
+    static constexpr uint32_t kDataBytes = 1024;
+
+    // `code(data)` run on a fresh machine with a zeroed data block of its own, given `fill` first.
+    template <typename Code>
+    static SRun Run(EGuestEngine engine, Code&& code, std::span<const uint8_t> fill = {})
+    {
+        SRun r;
+        CGuestMachine machine(
+            SGuestMachineConfig{.builtinCount = 4, .stackSize = 64 * 1024, .workBudget = 100000, .engine = engine});
+        machine.SetErrorCallback([&](const SGuestError& e) { r.error = e; });
+        const SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, kDataBytes);
+        std::copy(fill.begin(), fill.end(), data.host);
+        const std::vector<uint8_t> bytes = code(data.address);
+        const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(bytes.size()));
+        std::memcpy(block.host, bytes.data(), bytes.size());
+        machine.Protect(block.address, eGuestRead | eGuestExecute);
+        r.ok = machine.Call(block.address, {}, r.result);
+        if (!r.ok)
+            r.error.eip -= block.address;
+        r.data.assign(data.host, data.host + kDataBytes);
+        return r;
+    }
+
+    static void Word(std::vector<uint8_t>& v, uint32_t w)
+    {
+        for (int i = 0; i < 4; ++i)
+            v.push_back(uint8_t(w >> (8 * i)));
+    }
+
+    static bool Alike(const SRun& a, const SRun& b)
+    {
+        return a.ok == b.ok && a.result == b.result && a.error.fault == b.error.fault && a.error.eip == b.error.eip &&
+               a.error.address == b.error.address && a.error.detail == b.error.detail && a.data == b.data;
+    }
+    static std::string Describe(const SRun& r)
+    {
+        char text[160];
+        std::snprintf(text, sizeof text, "%s, %s at +%x, address %x, detail %u", r.ok ? "returned" : "ended",
+                      DescribeGuestFault(r.error.fault), r.error.eip, r.error.address, r.error.detail);
+        return text;
+    }
+};
+
+// Every encoding of the two- and three-byte opcode maps, with no prefix, 66, F2 or F3, its ModRM
+// naming [esi + disp8], run at a 16-byte aligned address and at one that is not. Wherever the two
+// processors agree at the aligned address, they agree at the other, and the translated processor is
+// the processor itself: the misaligned address decides nothing else.
+TEST_F(CCheckedForms, SseMemoryFormsEndAlikeAtAddressesNotAligned)
+{
+    // mov esi, data; mov dword [data + 60], marker; <prefix> <map> <opcode> 46 <disp>; 04 90 C3:
+    // an imm8 of 4 and a nop, or "add al, 0x90", before the ret.
+    const auto encoding = [](int prefix, std::initializer_list<uint8_t> map, uint8_t opcode, uint8_t disp) {
+        return [=](uint32_t data) {
+            std::vector<uint8_t> c = {0xBE};
+            Word(c, data);
+            c.insert(c.end(), {0xC7, 0x46, 60});
+            Word(c, 0x11223344);
+            if (prefix >= 0)
+                c.push_back(uint8_t(prefix));
+            c.insert(c.end(), map);
+            c.insert(c.end(), {opcode, 0x46, disp, 0x04, 0x90, 0xC3});
+            return c;
+        };
+    };
+    int faultsOnMisalignment = 0, runsMisaligned = 0;
+    const std::initializer_list<uint8_t> maps[] = {{0x0F}, {0x0F, 0x38}, {0x0F, 0x3A}};
+    for (const auto& map : maps) {
+        for (int prefix : {-1, 0x66, 0xF2, 0xF3}) {
+            for (int opcode = 0; opcode < 256; ++opcode) {
+                const uint8_t disp = uint8_t(1 + opcode % 15); // never a multiple of 16
+                SCOPED_TRACE(::testing::Message() << "map " << map.size() << " prefix " << prefix << " opcode "
+                                                  << std::hex << opcode << " disp " << int(disp));
+                const SRun aligned[2] = {Run(EGuestEngine::eEmulated, encoding(prefix, map, uint8_t(opcode), 16)),
+                                         Run(EGuestEngine::eTranslated, encoding(prefix, map, uint8_t(opcode), 16))};
+                if (!Alike(aligned[0], aligned[1]))
+                    continue;
+                const SRun emulated = Run(EGuestEngine::eEmulated, encoding(prefix, map, uint8_t(opcode), disp));
+                const SRun translated = Run(EGuestEngine::eTranslated, encoding(prefix, map, uint8_t(opcode), disp));
+                EXPECT_TRUE(Alike(emulated, translated)) << Describe(emulated) << " / " << Describe(translated);
+                if (!translated.ok && translated.error.fault == EGuestFault::ePrivilegedInstruction &&
+                    translated.error.eip == 12)
+                    ++faultsOnMisalignment;
+                else if (aligned[1].ok && translated.ok)
+                    ++runsMisaligned;
+            }
+        }
+    }
+    // The aligned forms of SSE to SSE4 and the unaligned ones are both there.
+    EXPECT_GT(faultsOnMisalignment, 150);
+    EXPECT_GT(runsMisaligned, 150);
+}
+
+// MXCSR loaded by ldmxcsr, or by fxrstor from its image: a reserved bit faults on both processors,
+// every other value is what stmxcsr stores afterwards.
+TEST_F(CCheckedForms, MxcsrLoadsFaultAlikeOnReservedBits)
+{
+    for (const bool image : {false, true}) {
+        for (const uint32_t mxcsr : {0x1F80u, 0x1FC0u, 0xFFFFu, 0x0u, 0x10000u, 0x11F80u, 0x80001F80u, 0xFFFFFFFFu}) {
+            SCOPED_TRACE(::testing::Message() << (image ? "fxrstor " : "ldmxcsr ") << std::hex << mxcsr);
+            // The image at data + 512 (16-byte aligned), MXCSR at its offset 24, the rest zero.
+            std::vector<uint8_t> fill(kDataBytes, 0);
+            std::memcpy(&fill[512 + 24], &mxcsr, 4);
+            std::memcpy(&fill[0], &mxcsr, 4);
+            // ldmxcsr [data] or fxrstor [data + 512]; stmxcsr [data + 4]; mov eax, [data + 4]; ret
+            const auto code = [&](uint32_t data) {
+                std::vector<uint8_t> c = {0x0F, 0xAE, uint8_t(image ? 0x0D : 0x15)};
+                Word(c, image ? data + 512 : data);
+                c.insert(c.end(), {0x0F, 0xAE, 0x1D});
+                Word(c, data + 4);
+                c.push_back(0xA1);
+                Word(c, data + 4);
+                c.push_back(0xC3);
+                return c;
+            };
+            const SRun emulated = Run(EGuestEngine::eEmulated, code, fill);
+            const SRun translated = Run(EGuestEngine::eTranslated, code, fill);
+            EXPECT_TRUE(Alike(emulated, translated)) << Describe(emulated) << " / " << Describe(translated);
+            if (mxcsr > 0xFFFF) {
+                EXPECT_FALSE(emulated.ok);
+                EXPECT_EQ(emulated.error.fault, EGuestFault::ePrivilegedInstruction);
+                EXPECT_EQ(emulated.error.detail, 13u);
+                EXPECT_EQ(emulated.error.eip, 0u);
+            } else {
+                EXPECT_TRUE(emulated.ok) << Describe(emulated);
+                EXPECT_EQ(emulated.result, mxcsr);
+            }
+        }
+    }
+}
+
+} // namespace guest_engines_agree_test
+
+namespace guest_engines_agree_test {
+
+// The checks hold in every nesting level, each of which the emulator runs on an engine of its
+// own, and for code protected again after it ran: a function that loads its argument with movaps
+// runs with an aligned one and faults with one that is not, from the outer call, from a built-in's
+// nested call, and after its code was made writable and executable again.
+TEST(GuestEnginesAgree, OperandChecksHoldInNestedCallsAndReprotectedCode)
+{
+    struct SNested {
+        uint32_t function = 0, argument = 0;
+        bool ok = true;
+        SGuestError error;
+    };
+    const auto nested = [](CGuestCallFrame& frame, void* context) -> uint32_t {
+        auto& n = *static_cast<SNested*>(context);
+        uint32_t result = 0;
+        const uint32_t words[] = {n.argument};
+        n.ok = frame.Machine().Call(n.function, words, result);
+        n.error = frame.Machine().LastError();
+        return 0;
+    };
+    for (EGuestEngine engine : {EGuestEngine::eEmulated, EGuestEngine::eTranslated}) {
+        SCOPED_TRACE(GuestEngineName(engine));
+        CGuestMachine machine(SGuestMachineConfig{.builtinCount = 4, .stackSize = 64 * 1024, .engine = engine});
+        const SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, 64);
+        // function: mov eax, [esp+4]; movaps xmm0, [eax]; ret 4
+        // outer: push data; call function; call [thunk 1]; mov eax, 7; ret
+        std::vector<uint8_t> code = {0x8B, 0x44, 0x24, 0x04, 0x0F, 0x28, 0x00, 0xC2, 0x04, 0x00, 0x68};
+        const auto word = [&](uint32_t w) {
+            for (int i = 0; i < 4; ++i)
+                code.push_back(uint8_t(w >> (8 * i)));
+        };
+        const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, 64);
+        word(data.address);
+        code.push_back(0xE8);
+        word(uint32_t(0 - (code.size() + 4)));
+        code.insert(code.end(), {0xFF, 0x15});
+        const uint32_t thunk = data.address + 32;
+        word(thunk);
+        code.push_back(0xB8);
+        word(7);
+        code.push_back(0xC3);
+        std::memcpy(block.host, code.data(), code.size());
+        const uint32_t thunkAddress = machine.BuiltinAddress(1);
+        std::memcpy(data.host + 32, &thunkAddress, 4);
+        machine.Protect(block.address, eGuestRead | eGuestExecute);
+        SNested n;
+        n.function = block.address;
+        n.argument = data.address + 8;
+        machine.SetBuiltin(1, nested, &n, 0);
+
+        uint32_t result = 0;
+        ASSERT_TRUE(machine.Call(block.address + 10, {}, result)) << DescribeGuestFault(machine.LastError().fault);
+        EXPECT_EQ(result, 7u);
+        EXPECT_FALSE(n.ok);
+        EXPECT_EQ(n.error.fault, EGuestFault::ePrivilegedInstruction);
+        EXPECT_EQ(n.error.eip, block.address + 4);
+        EXPECT_EQ(n.error.depth, 2);
+
+        machine.Protect(block.address, eGuestRead | eGuestWrite);
+        machine.Protect(block.address, eGuestRead | eGuestExecute);
+        for (const uint32_t offset : {0u, 4u, 16u}) {
+            SCOPED_TRACE(offset);
+            const uint32_t words[] = {data.address + offset};
+            EXPECT_EQ(machine.Call(block.address, words, result), offset % 16 == 0);
+        }
+        EXPECT_EQ(machine.LastError().eip, block.address + 4);
     }
 }
 
