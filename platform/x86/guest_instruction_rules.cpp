@@ -289,8 +289,11 @@ SGuestBlockScan ScanGuestBlock(const uint8_t* code, uint32_t size)
     return scan;
 }
 
-uint32_t RefusedAccessAddress(const uint8_t* code, uint32_t room, const uint32_t regs[8], uint32_t eip, uint32_t page)
+uint32_t RefusedAccessAddress(const uint8_t* code, uint32_t room, const uint32_t regs[8], uint32_t eip, uint32_t page,
+                              bool* readAndWritten)
 {
+    if (readAndWritten)
+        *readAndWritten = false;
     constexpr uint64_t kPage = 4096;
     ZydisDecoder decoder;
     ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
@@ -319,10 +322,13 @@ uint32_t RefusedAccessAddress(const uint8_t* code, uint32_t room, const uint32_t
             o.mem.disp.value == 0)
             at = uint32_t(at - (o.size + 7) / 8);
         const uint64_t first = uint32_t(at), end = first + (o.size + 7) / 8;
-        if ((first & ~(kPage - 1)) == page)
-            return uint32_t(first);
-        if (first < page && end > page)
-            return page; // the access began in the page before
+        const bool inPage = (first & ~(kPage - 1)) == page;
+        if (!inPage && !(first < page && end > page))
+            continue;
+        if (readAndWritten)
+            *readAndWritten =
+                (o.actions & ZYDIS_OPERAND_ACTION_MASK_READ) && (o.actions & ZYDIS_OPERAND_ACTION_MASK_WRITE);
+        return inPage ? uint32_t(first) : page; // else the access began in the page before
     }
     return page;
 }

@@ -75,5 +75,8 @@ SGuestBlockScan ScanGuestBlock(const uint8_t* code, uint32_t size);
 // The byte of a refused data access in the page `page`: the address the instruction at `code`
 // (decoded with the 32-bit registers `regs`, EAX to EDI, and its address `eip`) went for in that
 // page; `page` itself when none of its operands can be told to. The page-fill of the emulator
-// knows only the page.
-uint32_t RefusedAccessAddress(const uint8_t* code, uint32_t room, const uint32_t regs[8], uint32_t eip, uint32_t page);
+// knows only the page. `readAndWritten`, when given, tells whether the instruction writes the operand
+// it reads there (add to memory, inc, xchg, cmpxchg...): the processor checks such an access as a
+// write, and reports its fault as a write's.
+uint32_t RefusedAccessAddress(const uint8_t* code, uint32_t room, const uint32_t regs[8], uint32_t eip, uint32_t page,
+                              bool* readAndWritten = nullptr);

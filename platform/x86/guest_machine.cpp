@@ -736,7 +736,7 @@ struct CGuestMachine::SImpl {
     }
 
     // The byte a refused data access of the instruction at `eip` went for in `page`.
-    uint32_t ExactAddress(SEngine& engine, uint32_t eip, uint32_t page) const
+    uint32_t ExactAddress(SEngine& engine, uint32_t eip, uint32_t page, bool* readAndWritten) const
     {
         static const int kRegs[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_EBX,
                                      UC_X86_REG_ESP, UC_X86_REG_EBP, UC_X86_REG_ESI, UC_X86_REG_EDI};
@@ -750,7 +750,7 @@ struct CGuestMachine::SImpl {
         if (!block)
             return page;
         const uint32_t room = std::min<uint32_t>(15, block->mapped - (eip - start));
-        return RefusedAccessAddress(block->host + (eip - start), room, regs, eip, page);
+        return RefusedAccessAddress(block->host + (eip - start), room, regs, eip, page, readAndWritten);
     }
 
     static void OnInterrupt(uc_engine* uc, uint32_t number, void* user)
@@ -1299,11 +1299,18 @@ bool CGuestMachine::Call(uint32_t entry, std::span<const uint32_t> words, uint32
         // The page-fill hook knows only the page: a fetch went for the instruction's first byte
         // when it lies in that page, a read or write for what its operands address.
         uint32_t address = engine->faultAddress;
-        if (engine->refused == EGuestFault::eFetchUnmapped || engine->refused == EGuestFault::eFetchProtected)
+        EGuestFault fault = engine->refused;
+        bool readAndWritten = false;
+        if (fault == EGuestFault::eFetchUnmapped || fault == EGuestFault::eFetchProtected)
             address = (eip & ~(CGuestAddressMap::kPageSize - 1)) == address ? eip : address;
         else
-            address = m.ExactAddress(*engine, eip, address);
-        ok = m.Report(engine->refused, eip, address, 0, level + 1);
+            address = m.ExactAddress(*engine, eip, address, &readAndWritten);
+        // The engine reads a read-modify-write operand first; the processor refuses the write.
+        if (readAndWritten && fault == EGuestFault::eReadUnmapped)
+            fault = EGuestFault::eWriteUnmapped;
+        else if (readAndWritten && fault == EGuestFault::eReadProtected)
+            fault = EGuestFault::eWriteProtected;
+        ok = m.Report(fault, eip, address, 0, level + 1);
     } else if (err == UC_ERR_EXCEPTION) {
         // Every exception but an invalid opcode reaches the interrupt hook first.
         ok = m.Report(EGuestFault::eInvalidInstruction, eip, 0, 0, level + 1);
