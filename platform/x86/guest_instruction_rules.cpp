@@ -211,7 +211,7 @@ EGuestOperandCheck GuestOperandCheck(const ZydisDecodedInstruction& insn, const 
     return EGuestOperandCheck::eNone;
 }
 
-SGuestCheckedOperand GuestCheckedOperand(const uint8_t* code, uint32_t room, const uint32_t regs[8], uint32_t eip)
+SGuestCheckedOperand GuestCheckedOperand(const uint8_t* code, uint32_t room)
 {
     ZydisDecoder decoder;
     ZydisDecoderInit(&decoder, ZYDIS_MACHINE_MODE_LEGACY_32, ZYDIS_STACK_WIDTH_32);
@@ -222,18 +222,17 @@ SGuestCheckedOperand GuestCheckedOperand(const uint8_t* code, uint32_t room, con
     const EGuestOperandCheck check = GuestOperandCheck(insn, ops);
     if (check == EGuestOperandCheck::eNone)
         return {};
-    static constexpr ZydisRegister kRegisters[8] = {ZYDIS_REGISTER_EAX, ZYDIS_REGISTER_ECX, ZYDIS_REGISTER_EDX,
-                                                    ZYDIS_REGISTER_EBX, ZYDIS_REGISTER_ESP, ZYDIS_REGISTER_EBP,
-                                                    ZYDIS_REGISTER_ESI, ZYDIS_REGISTER_EDI};
-    ZydisRegisterContext context{};
-    for (int i = 0; i < 8; ++i)
-        context.values[kRegisters[i]] = regs[i];
+    // A 32-bit general register's number, -1 for none (the refusals leave no other address form).
+    const auto number = [](ZydisRegister reg) -> int8_t {
+        if (reg == ZYDIS_REGISTER_NONE || ZydisRegisterGetClass(reg) != ZYDIS_REGCLASS_GPR32)
+            return -1;
+        return int8_t(ZydisRegisterGetId(reg));
+    };
     for (uint8_t i = 0; i < insn.operand_count; ++i) {
         const ZydisDecodedOperand& o = ops[i];
-        ZyanU64 at = 0;
-        if (o.type == ZYDIS_OPERAND_TYPE_MEMORY && o.mem.type == ZYDIS_MEMOP_TYPE_MEM &&
-            ZYAN_SUCCESS(ZydisCalcAbsoluteAddressEx(&insn, &o, eip, &context, &at)))
-            return {check, uint32_t(at)};
+        if (o.type == ZYDIS_OPERAND_TYPE_MEMORY && o.mem.type == ZYDIS_MEMOP_TYPE_MEM) {
+            return {check, number(o.mem.base), number(o.mem.index), o.mem.scale, uint32_t(o.mem.disp.value)};
+        }
     }
     return {};
 }

@@ -51,13 +51,16 @@ constexpr uint32_t kGuestMxcsrBits = 0xFFFF;
 constexpr uint32_t kGuestImageMxcsrOffset = 24;
 EGuestOperandCheck GuestOperandCheck(const ZydisDecodedInstruction& insn, const ZydisDecodedOperand* ops);
 
-// The check of the instruction at `code` and the address of its memory operand, decoded with the
-// 32-bit registers `regs` (EAX to EDI) and its address `eip`; eNone when it has none.
+// The check of the instruction at `code` and how its memory operand's address is made: base +
+// index * scale + displacement, with the registers as numbers 0-7 (EAX to EDI), -1 for none; check
+// eNone when it has none. Decoded once, so that the check as the instruction runs is cheap.
 struct SGuestCheckedOperand {
     EGuestOperandCheck check = EGuestOperandCheck::eNone;
-    uint32_t address = 0;
+    int8_t base = -1, index = -1;
+    uint8_t scale = 0;
+    uint32_t displacement = 0;
 };
-SGuestCheckedOperand GuestCheckedOperand(const uint8_t* code, uint32_t room, const uint32_t regs[8], uint32_t eip);
+SGuestCheckedOperand GuestCheckedOperand(const uint8_t* code, uint32_t room);
 
 // A block of guest code as the emulator runs it: its instructions (an undecodable byte counts as
 // one), and the first of them that is refused, with the count up to and including it.

@@ -199,7 +199,12 @@ struct CGuestMachine::SImpl {
         // Code hooks of the instructions with an operand check (GuestOperandCheck), by address: each
         // checks its instruction's operand before it runs. The blocks (as keys of blockCounts) whose
         // checks this engine has, in its hooks and in its translations of the blocks.
-        std::unordered_map<uint32_t, uc_hook> checkHooks;
+        struct SCheck {
+            SEngine* engine = nullptr;
+            SGuestCheckedOperand operand;
+            uc_hook hook = 0;
+        };
+        std::unordered_map<uint32_t, SCheck> checkHooks; // each element is its hook's user data
         std::unordered_set<uint64_t> armed;
         // A block whose checks the engine must get before it runs it: the engine stopped before the
         // block, and goes on at it (resumeAt) once they are in.
@@ -620,11 +625,16 @@ struct CGuestMachine::SImpl {
             return;
         for (uint32_t offset : it->second.scan.checkedOffsets) {
             const uint32_t at = address + offset;
-            uc_hook hook;
-            if (!engine.checkHooks.contains(at) &&
-                uc_hook_add(engine.uc, &hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnCheckedInstruction), &engine, at,
-                            at) == UC_ERR_OK)
-                engine.checkHooks.emplace(at, hook);
+            uint32_t start = 0;
+            const CGuestAddressMap::SBlock* block = map.Containing(at, 1, &start);
+            if (!block || engine.checkHooks.contains(at))
+                continue;
+            const uint32_t room = std::min<uint32_t>(15, block->mapped - (at - start));
+            SEngine::SCheck& check = engine.checkHooks[at];
+            check = {&engine, GuestCheckedOperand(block->host + (at - start), room), 0};
+            if (uc_hook_add(engine.uc, &check.hook, UC_HOOK_CODE, reinterpret_cast<void*>(&OnCheckedInstruction),
+                            &check, at, at) != UC_ERR_OK)
+                engine.checkHooks.erase(at);
         }
         uc_ctl_remove_cache(engine.uc, address, uint64_t(address) + engine.armSize);
         engine.armed.insert(key);
@@ -635,7 +645,7 @@ struct CGuestMachine::SImpl {
     {
         for (auto it = engine.checkHooks.begin(); it != engine.checkHooks.end();) {
             if (it->first >= begin && it->first < end) {
-                uc_hook_del(engine.uc, it->second);
+                uc_hook_del(engine.uc, it->second.hook);
                 it = engine.checkHooks.erase(it);
             } else {
                 ++it;
@@ -660,25 +670,19 @@ struct CGuestMachine::SImpl {
     // processor raises for its operand ends the call at it, before it does anything.
     static void OnCheckedInstruction(uc_engine* uc, uint64_t address, uint32_t, void* user)
     {
-        auto* engine = static_cast<SEngine*>(user);
-        const SImpl& m = *engine->owner;
+        const auto& check = *static_cast<const SEngine::SCheck*>(user);
+        const SImpl& m = *check.engine->owner;
+        const SGuestCheckedOperand& operand = check.operand;
         static const int kRegs[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX, UC_X86_REG_EBX,
                                      UC_X86_REG_ESP, UC_X86_REG_EBP, UC_X86_REG_ESI, UC_X86_REG_EDI};
-        uint32_t regs[8] = {};
-        void* values[8];
-        for (int i = 0; i < 8; ++i)
-            values[i] = &regs[i];
-        uc_reg_read_batch(uc, const_cast<int*>(kRegs), values, 8);
-        const uint32_t eip = uint32_t(address);
-        uint32_t start = 0;
-        const CGuestAddressMap::SBlock* block = m.map.Containing(eip, 1, &start);
-        if (!block)
-            return;
-        const uint32_t room = std::min<uint32_t>(15, block->mapped - (eip - start));
-        const SGuestCheckedOperand operand = GuestCheckedOperand(block->host + (eip - start), room, regs, eip);
+        uint32_t at = operand.displacement, value = 0;
+        if (operand.base >= 0 && uc_reg_read(uc, kRegs[operand.base], &value) == UC_ERR_OK)
+            at += value;
+        if (operand.index >= 0 && uc_reg_read(uc, kRegs[operand.index], &value) == UC_ERR_OK)
+            at += value * operand.scale;
         // A value the guest may not read is left to the instruction, which faults reading it.
-        const auto reservedMxcsr = [&](uint32_t at, uint32_t size, uint32_t offset) {
-            const uint8_t* p = m.GuestReadable(at, size);
+        const auto reservedMxcsr = [&](uint32_t from, uint32_t size, uint32_t offset) {
+            const uint8_t* p = m.GuestReadable(from, size);
             uint32_t mxcsr = 0;
             if (p)
                 std::memcpy(&mxcsr, p + offset, 4);
@@ -689,18 +693,18 @@ struct CGuestMachine::SImpl {
         case EGuestOperandCheck::eNone:
             break;
         case EGuestOperandCheck::eAligned:
-            fault = operand.address % 16 != 0;
+            fault = at % 16 != 0;
             break;
         case EGuestOperandCheck::eMxcsr:
-            fault = reservedMxcsr(operand.address, 4, 0);
+            fault = reservedMxcsr(at, 4, 0);
             break;
         case EGuestOperandCheck::eImageMxcsr:
             // A misaligned image is the engine's own general-protection fault.
-            fault = operand.address % 16 == 0 && reservedMxcsr(operand.address, 512, kGuestImageMxcsrOffset);
+            fault = at % 16 == 0 && reservedMxcsr(at, 512, kGuestImageMxcsrOffset);
             break;
         }
         if (fault)
-            Stop(engine, EGuestFault::ePrivilegedInstruction, eip, kGeneralProtection);
+            Stop(check.engine, EGuestFault::ePrivilegedInstruction, uint32_t(address), kGeneralProtection);
     }
 
     // The rights of a page, from the block table; a refused access ends the run with the
