@@ -61,7 +61,7 @@ int CCellMarker::Load(CStream* stream)
     }
     m_position = {position[0], position[1], position[2]};
     // The holder link is not counted.
-    SetCarrier(ReadLinkedObject<CGameObject>(stream, this));
+    SetCarrier(ReadLinkedHolder<CGameObject>(stream, this));
     return stream->IsGood() ? 1 : 0;
 }
 

@@ -369,8 +369,8 @@ int CGameObject::Load(CStream* stream)
     }
     m_position = {position[0], position[1], position[2]};
     m_direction = {direction[0], direction[1], direction[2]};
-    // Not counted: the carrier holds this object.
-    m_carrier = ReadLinkedObject<CGameObject>(stream, this);
+    // Not counted: the carrier holds this object (a carrier that does not damages the load).
+    m_carrier = ReadLinkedHolder<CGameObject>(stream, this);
     stream->Read(&m_animation, 1);
     stream->Read(m_counters, 3);
     stream->Read(&m_lights, 1);

@@ -109,8 +109,11 @@ int CMine::Tick(uint32_t tickFlags)
 {
     if (!CMapObject::Tick(tickFlags))
         return 0;
-    if (m_countdown-- >= 1)
+    // A countdown below 1 (a loaded one may be any number) starts the check at once.
+    if (m_countdown >= 1) {
+        --m_countdown;
         return 1;
+    }
     m_countdown = kCheckCountdown;
     CMapObject* victim = FindVictim();
     if (victim == nullptr)

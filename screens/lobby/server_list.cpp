@@ -28,6 +28,15 @@ std::string Narrow(std::u16string_view text)
     return out;
 }
 
+// A field ends at its first decoded zero ("%00"), as the stored text ends at its first zero
+// byte: a zero kept inside would end the text written back and lose the servers after it.
+CRefWString UpToZero(const CRefWString& field)
+{
+    const std::u16string_view text = field.View();
+    const size_t zero = text.find(u'\0');
+    return zero == std::u16string_view::npos ? field : CRefWString(text.data(), int32_t(zero));
+}
+
 } // namespace
 
 CRefWString ServerDisplayLine(const CRefWString& name, const CRefWString& address)
@@ -47,8 +56,8 @@ std::vector<SLobbyServer> ParseServerList(std::string_view text)
         if (cursor.IsEmpty())
             break;
         SLobbyServer server;
-        server.name = cursor.Next();
-        server.address = cursor.Next();
+        server.name = UpToZero(cursor.Next());
+        server.address = UpToZero(cursor.Next());
         server.displayLine = ServerDisplayLine(server.name, server.address);
         servers.push_back(std::move(server));
     }

@@ -3,7 +3,7 @@
 // the code page holding, for each server, its name and then its address, each a double-quoted
 // field with "%" and the double quote percent-encoded ("%25", "%22"). Reading also takes bare
 // tokens separated by blanks, tabs or line feeds, and reads until the text ends, so that an
-// empty quoted field is not taken for the end of the list.
+// empty quoted field is not taken for the end of the list; a field ends at a decoded zero.
 
 #include "screens/lobby/game_lobby_client.h"
 

@@ -587,7 +587,7 @@ TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
     CEquipment* gun = NewEquipment();
     CEquipment* sight = NewEquipment();
     CEquipment* round = NewEquipment();
-    gun->SetCarrier(unit);
+    ASSERT_EQ(unit->MountObject(gun, 0, 0), 1); // the unit holds its gun, and carries it
     gun->AfterCreate(-1);
     gun->MountObject(sight, 0, 0);
     gun->MountSubObject(round, 3);
@@ -597,7 +597,8 @@ TEST_F(EquipmentTest, StreamRoundTripAndDamagedStreams)
     round->Release();
     {
         // The gun's carrier (the unit) is written inside the gun's own part; the gun links to
-        // it without holding it, so the unit's holder (here the test) saves it too.
+        // it without holding it, so the unit's holder (here the test) saves it too, and the
+        // unit's mount place holds the gun again.
         CObjectStream writer(std::make_unique<CMemoryStream>(&block.data, &block.length, kStreamWrite));
         writer.WriteReference(gun).WriteReference(unit);
         ASSERT_EQ(writer.Detach(), 1);

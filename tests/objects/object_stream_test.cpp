@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -74,6 +75,33 @@ public:
     }
 };
 TClassRegistration<Node> s_nodeRegistration;
+
+// A node carried by another: after the node's fields, a link to its carrier, which must hold it.
+class Rider : public Node {
+public:
+    static constexpr CTypeMask kClassId = 0x01000015;
+    Node* carrier = nullptr;
+
+    void DropObjectLinks() override
+    {
+        carrier = nullptr;
+        Node::DropObjectLinks();
+    }
+    uint32_t GetClassId() const override { return kClassId; }
+    int Save(CStream* stream) override
+    {
+        const int saved = Node::Save(stream);
+        WriteObjectReference(stream, carrier);
+        return saved;
+    }
+    int Load(CStream* stream) override
+    {
+        const int loaded = Node::Load(stream);
+        carrier = ReadLinkedHolder<Node>(stream, this);
+        return loaded && stream->IsGood() ? 1 : 0;
+    }
+};
+TClassRegistration<Rider> s_riderRegistration;
 
 // Stands in for the game object kind whose class id has only bit 31 set.
 class TopBitKind : public CRefPersistent {
@@ -358,6 +386,61 @@ TEST_F(ObjectStreamTest, DamagedGraphsAreTakenBackWhole)
     }
 }
 
+// A carried object's link to its carrier loads only when the carrier holds it: the carrier is what
+// clears that link before either goes, so a link to any other object would be left dangling.
+TEST_F(ObjectStreamTest, ACarrierLinkMustPointAtAHolder)
+{
+    const auto addRider = [](Bytes& bytes, uint32_t id) {
+        AddWord(bytes, id);
+        AddWord(bytes, Rider::kClassId);
+        AddWord(bytes, 0);
+        AddWord(bytes, 1);
+        AddWord(bytes, id);
+        AddWord(bytes, 0); // link
+        AddWord(bytes, 0); // peer
+    };
+    // Node 1 holds rider 2, whose carrier is 1.
+    Bytes carriedByHolder;
+    AddNode(carriedByHolder, 1, 1);
+    addRider(carriedByHolder, 2);
+    AddWord(carriedByHolder, 1);
+    AddWord(carriedByHolder, 0);
+    // Node 1 holds rider 2, whose carrier is node 3: the caller holds 3, but 3 does not hold 2.
+    Bytes carriedByAnother;
+    AddNode(carriedByAnother, 1, 1);
+    addRider(carriedByAnother, 2);
+    AddNode(carriedByAnother, 3, 3);
+    AddWord(carriedByAnother, 0);
+    AddWord(carriedByAnother, 0);
+    AddWord(carriedByAnother, 0); // 1's peer
+    AddWord(carriedByAnother, 3); // the caller's second read
+    for (const auto& [name, bytes, reads, good] : {std::tuple{"carried by its holder", carriedByHolder, 1, 1},
+                                                   std::tuple{"carried by another", carriedByAnother, 2, 0}}) {
+        SCOPED_TRACE(name);
+        block.Set(bytes);
+        CObjectStream* reader = NewReader();
+        std::vector<CRefPersistent*> read;
+        for (int i = 0; i < reads; ++i) {
+            CRefPersistent* out = nullptr;
+            reader->ReadReference(&out);
+            ASSERT_NE(out, nullptr);
+            read.push_back(out);
+        }
+        EXPECT_EQ(reader->EndLoad(), good);
+        delete reader;
+        auto* rider = dynamic_cast<Rider*>(static_cast<Node*>(read[0])->link);
+        if (good) {
+            ASSERT_NE(rider, nullptr);
+            EXPECT_EQ(rider->carrier, read[0]);
+        } else {
+            EXPECT_EQ(rider, nullptr) << "a refused load is taken back";
+        }
+        for (CRefPersistent* object : read)
+            object->Release();
+        EXPECT_EQ(Node::live, 0);
+    }
+}
+
 // Counts come from the holders the load meets, whatever the stream says.
 TEST_F(ObjectStreamTest, LoadedCountsAreTheHoldersSeen)
 {
@@ -510,7 +593,6 @@ TEST_F(ObjectStreamTest, MapObjectsRoundTripWithTemplateByName)
     auto* object = new CMapEffect;
     ASSERT_EQ(object->InitFromTemplate(0x20003), 1);
     object->SetPosition({0x1234, 0x5678, 0x2100}, {10, 20, 30}, 0);
-    object->SetCarrier(carrier);
     object->SetHitPoints(321);
     object->SetSeenMask(0x0F0F);
     object->SetLife(9);
@@ -538,7 +620,7 @@ TEST_F(ObjectStreamTest, MapObjectsRoundTripWithTemplateByName)
     EXPECT_EQ(effect->GetTemplateRef(), 0x50001);
     EXPECT_EQ(effect->GetPosition(), (SMapPosition{0x1234, 0x5678, 0x2100}));
     EXPECT_EQ(effect->GetDirection(), (SDirection{10, 20, 30}));
-    EXPECT_EQ(effect->GetCarrier(), loadedCarrier);
+    EXPECT_EQ(effect->GetCarrier(), nullptr);
     EXPECT_EQ(effect->GetHitPoints(), 321);
     EXPECT_EQ(effect->GetMaxHitPoints(), 500);
     EXPECT_EQ(effect->GetSeenMask(), 0x0F0F);

@@ -1,6 +1,8 @@
 #include "support/fuzz.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 namespace testsupport {
 namespace {
@@ -70,17 +72,40 @@ Bytes Mutate(const Bytes& in, Rng& rng)
     return b;
 }
 
+// A whole number from the environment, or `fallback` when the setting is absent; a setting that
+// is not a number stops the program, since a campaign would otherwise run the default quietly.
+uint64_t Setting(const char* name, uint64_t fallback)
+{
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0')
+        return fallback;
+    char* end = nullptr;
+    unsigned long long value = std::strtoull(text, &end, 0);
+    if (*end != '\0' || *text == '-') {
+        std::fprintf(stderr, "%s=%s is not a whole number\n", name, text);
+        std::exit(2);
+    }
+    return value;
+}
+
 } // namespace
 
 void FuzzReader(const std::vector<Bytes>& seeds, int iterations,
                 const std::function<void(const uint8_t*, size_t)>& reader, uint32_t randomSeed)
 {
-    Rng rng{0x9E3779B97F4A7C15ull ^ randomSeed};
+    // Longer campaigns than the tests' own: TORVANE_FUZZ_SEED picks another mutation sequence and
+    // TORVANE_FUZZ_SCALE multiplies the iterations. Unset, every run mutates alike.
+    static const uint64_t campaignSeed = Setting("TORVANE_FUZZ_SEED", 0);
+    static const uint64_t scale = Setting("TORVANE_FUZZ_SCALE", 1);
+    Rng rng{(0x9E3779B97F4A7C15ull ^ randomSeed) + campaignSeed * 0xD1B54A32D192ED03ull};
+    if (rng.s == 0)
+        rng.s = 1;
     for (const Bytes& s : seeds)
         reader(s.data(), s.size());
     if (seeds.empty())
         return;
-    for (int i = 0; i < iterations; ++i) {
+    const uint64_t total = uint64_t(std::max(iterations, 0)) * scale;
+    for (uint64_t i = 0; i < total; ++i) {
         Bytes m = Mutate(seeds[rng.Below(seeds.size())], rng);
         reader(m.data(), m.size());
     }

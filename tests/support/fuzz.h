@@ -2,7 +2,8 @@
 // Deterministic mutation fuzzing for readers of outside data, run as an ordinary test under the
 // sanitizers: each seed input is mutated (bit flips, byte changes, truncation, duplication,
 // insertion of boundary values) with a fixed random sequence and fed to the reader, which must
-// neither crash nor read out of bounds.
+// neither crash nor read out of bounds. Longer campaigns set TORVANE_FUZZ_SEED (another sequence)
+// and TORVANE_FUZZ_SCALE (that many times the iterations) in the environment.
 
 #include <cstdint>
 #include <functional>

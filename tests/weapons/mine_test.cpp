@@ -387,6 +387,20 @@ TEST_F(MineTest, SavedFormRoundTripsAndSetsTheMarkerAgain)
     loaded->OnStage(0);
     EXPECT_EQ(Marks(), 0);
     loaded->Release();
+
+    // A stored countdown below 1, down to the least number, starts the check at the next tick.
+    for (int32_t stored : {0, -5, INT32_MIN}) {
+        std::vector<uint8_t> changed = bytes;
+        std::memcpy(changed.data() + changed.size() - 6, &stored, 4);
+        auto* odd = dynamic_cast<CMine*>(objecttest::LoadObject(changed));
+        ASSERT_NE(odd, nullptr);
+        odd->ClearFlagBits(ObjectFlag::Placed); // never entered into the cells
+        odd->RegisterId();
+        odd->Tick(0);
+        EXPECT_EQ(odd->GetCountdown(), CMine::kCheckCountdown) << stored;
+        odd->OnStage(0);
+        odd->Release();
+    }
 }
 
 TEST_F(MineTest, DamagedSavesAreRefusedWithoutLeaks)

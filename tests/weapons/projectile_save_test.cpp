@@ -223,6 +223,10 @@ TEST_F(ProjectileSaveTest, DamagedSavesLoadWholeOrNotAtAll)
             for (CRefPersistent* object : load.made)
                 object->Release();
         }
+        // A trail of a good load that the tick placed stays in the cells, which hold it, as a
+        // trail stays behind its projectile; the world ticks it there.
+        for (CGameObject* trail : Listed(ClassId::TargetedEffect))
+            trail->OnStage(0);
         ASSERT_EQ(CGameObject::GetLiveObjectCount(), before);
     });
     EXPECT_GT(goodLoads, 0);

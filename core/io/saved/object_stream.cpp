@@ -139,11 +139,13 @@ CObjectStream& CObjectStream::WriteReference(CRefPersistent* object)
     return *this;
 }
 
-CObjectStream& CObjectStream::ReadReference(CRefPersistent** out) { return ReadObject(out, true); }
+CObjectStream& CObjectStream::ReadReference(CRefPersistent** out) { return ReadObject(out, eCounted); }
 
-CObjectStream& CObjectStream::ReadLink(CRefPersistent** out) { return ReadObject(out, false); }
+CObjectStream& CObjectStream::ReadLink(CRefPersistent** out) { return ReadObject(out, eLink); }
 
-CObjectStream& CObjectStream::ReadObject(CRefPersistent** out, bool counted)
+CObjectStream& CObjectStream::ReadHolderLink(CRefPersistent** out) { return ReadObject(out, eHolderLink); }
+
+CObjectStream& CObjectStream::ReadObject(CRefPersistent** out, EReadKind kind)
 {
     *out = nullptr;
     uint8_t bytes[4] = {};
@@ -192,12 +194,14 @@ CObjectStream& CObjectStream::ReadObject(CRefPersistent** out, bool counted)
     if (!IsGood())
         return *this;
     SMadeObject& made = m_made[index];
-    if (counted) {
+    if (kind == eCounted) {
         made.object->AddRef();
         if (m_loading.empty())
             made.takenByCaller = true;
         else
             m_holds.emplace_back(m_loading.back(), index);
+    } else if (kind == eHolderLink && !m_loading.empty()) {
+        m_holderLinks.emplace_back(index, m_loading.back());
     }
     *out = made.object;
     return *this;
@@ -239,6 +243,16 @@ bool CObjectStream::EveryObjectIsHeld() const
     return true;
 }
 
+bool CObjectStream::EveryHolderLinkIsHeld() const
+{
+    std::vector<std::pair<uint32_t, uint32_t>> holds = m_holds;
+    std::sort(holds.begin(), holds.end());
+    for (const auto& link : m_holderLinks)
+        if (!std::binary_search(holds.begin(), holds.end(), link))
+            return false;
+    return true;
+}
+
 void CObjectStream::TakeBackLoad()
 {
     // First every object drops what it holds and links to, while all of them are still alive
@@ -259,7 +273,7 @@ int CObjectStream::EndLoad()
     m_loadFailed = false;
     if (m_made.empty())
         return good ? 1 : 0;
-    if (good && !EveryObjectIsHeld()) {
+    if (good && (!EveryObjectIsHeld() || !EveryHolderLinkIsHeld())) {
         if (IsGood())
             m_error = kStreamRefused;
         good = false;
@@ -272,6 +286,7 @@ int CObjectStream::EndLoad()
     made.swap(m_made);
     m_read.clear();
     m_holds.clear();
+    m_holderLinks.clear();
     for (const SMadeObject& entry : made)
         entry.object->Release();
     return good ? 1 : 0;
@@ -290,6 +305,15 @@ void ReadObjectReference(CStream* stream, CRefPersistent** out)
     *out = nullptr;
     if (auto* objects = dynamic_cast<CObjectStream*>(stream))
         objects->ReadReference(out);
+    else if (stream->IsGood())
+        stream->SetError(kStreamRefused);
+}
+
+void ReadObjectHolderLink(CStream* stream, CRefPersistent** out)
+{
+    *out = nullptr;
+    if (auto* objects = dynamic_cast<CObjectStream*>(stream))
+        objects->ReadHolderLink(out);
     else if (stream->IsGood())
         stream->SetError(kStreamRefused);
 }

@@ -18,9 +18,12 @@
 // of the load (EndLoad, or Detach) the stream drops its own references. A load is good only
 // when every object it made is held by a counted holder that can be reached from the caller's
 // own reads: an object that only links point at, or only a detached cycle holds, marks the
-// stream damaged. A failed load is taken back whole: every object it made drops its links and
-// the stream's reference, so each is freed exactly once, and what the caller still holds from
-// it are empty objects that the caller only releases.
+// stream damaged. A holder link (ReadHolderLink, a carried object's link to its carrier) must
+// point at an object that took a counted reference to the linking one by the end of the load:
+// only such a holder clears the link before either of them goes, so a link to any other object
+// could outlive what it points at. A failed load is taken back whole: every object it made drops
+// its links and the stream's reference, so each is freed exactly once, and what the caller still
+// holds from it are empty objects that the caller only releases.
 //
 // The object stream does its own buffering and compression and forwards its raw operations to a
 // base stream that it owns. A failure of the object stream (an object that failed to save or
@@ -62,6 +65,8 @@ public:
     CObjectStream& ReadReference(CRefPersistent** out);
     // A plain link: *out receives the object without a reference, or null.
     CObjectStream& ReadLink(CRefPersistent** out);
+    // A plain link to an object that holds the one being loaded (see above).
+    CObjectStream& ReadHolderLink(CRefPersistent** out);
     // Ends the load: checks that every object made is held (see above), takes a failed load
     // back, and drops the stream's own references. 1 for a good load: no reference or object
     // failed to read and the stream is good or only at its end (plain reads past the last object
@@ -81,9 +86,11 @@ private:
         bool takenByCaller; // counted by a holder outside the graph (a root of the load)
     };
 
-    CObjectStream& ReadObject(CRefPersistent** out, bool counted);
+    enum EReadKind { eCounted, eLink, eHolderLink };
+    CObjectStream& ReadObject(CRefPersistent** out, EReadKind kind);
     void TakeBaseState();
     bool EveryObjectIsHeld() const;
+    bool EveryHolderLinkIsHeld() const;
     void TakeBackLoad();
 
     std::unique_ptr<CStream> m_base;
@@ -95,6 +102,7 @@ private:
     std::vector<SMadeObject> m_made;
     std::vector<uint32_t> m_loading;                    // indices being loaded, innermost last
     std::vector<std::pair<uint32_t, uint32_t>> m_holds; // counted reads: {holder, held} indices
+    std::vector<std::pair<uint32_t, uint32_t>> m_holderLinks; // {linked holder, linking object} indices
     bool m_loadFailed = false;                          // a reference or an object's load failed since the load began
 };
 
@@ -104,6 +112,8 @@ private:
 void WriteObjectReference(CStream* stream, CRefPersistent* object);
 void ReadObjectReference(CStream* stream, CRefPersistent** out);
 void ReadObjectLink(CStream* stream, CRefPersistent** out);
+// A holder link (see CObjectStream::ReadHolderLink); on another stream as ReadObjectLink.
+void ReadObjectHolderLink(CStream* stream, CRefPersistent** out);
 
 // A counted reference to an object of kind T, or null. An object of another kind, or `holder`
 // itself (an object never holds itself), marks the stream damaged (kStreamRefused): the
@@ -128,6 +138,20 @@ T* ReadLinkedObject(CStream* stream, const CRefPersistent* holder = nullptr)
 {
     CRefPersistent* loaded = nullptr;
     ReadObjectLink(stream, &loaded);
+    T* object = dynamic_cast<T*>(loaded);
+    if (loaded && (!object || loaded == holder)) {
+        stream->SetError(kStreamRefused);
+        return nullptr;
+    }
+    return object;
+}
+
+// The same as a holder link: the object linked to must hold `holder`, the one being loaded.
+template <class T>
+T* ReadLinkedHolder(CStream* stream, const CRefPersistent* holder)
+{
+    CRefPersistent* loaded = nullptr;
+    ReadObjectHolderLink(stream, &loaded);
     T* object = dynamic_cast<T*>(loaded);
     if (loaded && (!object || loaded == holder)) {
         stream->SetError(kStreamRefused);

@@ -49,6 +49,7 @@ TEST(LobbyServerListTest, BareTokensAndEmptyFieldsRead)
         {"\"<red>\"\"x\"\0\"ignored\""s, {{u"<red>", u"x"}}},  // the text ends at its zero byte
         {"  ", {}},
         {"\"%4\"", {{u"%4", u""}}}, // a percent sign without two digits stays
+        {"\"ab%00cd\" \"x%00\" \"next\" y", {{u"ab", u"x"}, {u"next", u"y"}}}, // a field ends at a decoded zero
     };
     for (const SCase& c : cases) {
         const std::vector<SLobbyServer> servers = ParseServerList(c.text);

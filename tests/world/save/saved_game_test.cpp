@@ -372,8 +372,9 @@ TEST_F(SavedGameTest, DamagedSavesAreRefusedWithoutHarm)
     StartGame();
     ASSERT_EQ(SaveGame(Name(5).c_str(), u"Seed", 0), 1);
     const std::vector<uint8_t> seed = DiskBytes(5);
-    int loaded = 0;
+    int loaded = 0, tried = 0;
     testsupport::FuzzReader({seed}, 60, [&](const uint8_t* data, size_t size) {
+        ++tried;
         {
             CFileStream out;
             ASSERT_EQ(out.Open(Name(6).c_str(), kStreamWrite), 1);
@@ -384,7 +385,7 @@ TEST_F(SavedGameTest, DamagedSavesAreRefusedWithoutHarm)
         // Whatever happened, the program is in a state it can leave.
         EXPECT_TRUE(GameRecord().state == eGameFrontEnd || GameRecord().state == eGameSingle);
     });
-    EXPECT_LT(loaded, 61);
+    EXPECT_LT(loaded, tried);
 }
 
 // A world record read over cells that hold objects takes each list out of its cell before the
