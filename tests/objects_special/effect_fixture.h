@@ -10,6 +10,7 @@
 #include "objects/system/random_streams.h"
 #include "objects_special/object_class_services.h"
 #include "world/tiles/cell_lists.h"
+#include "world/tiles/tile_planes.h"
 #include "world/game/game_record.h"
 #include "world/services/object_world_service.h"
 #include "world/world_list.h"
@@ -81,11 +82,13 @@ protected:
         return services.AddRecord(ref, name, "blob", classId);
     }
     objtest::FakeMesh& Blob() { return *services.meshes["blob"]; }
-    // The live objects of a class in the cells of the world.
+    // The live objects of a class in the cells, also those outside the world's rectangle (a
+    // damaged save can place one there, and the world's tick reaches it as any other).
     std::vector<CGameObject*> Listed(CTypeMask classId)
     {
         std::vector<CGameObject*> found;
-        ForEachLiveInRect(world->rect, [&](CGameObject& object) {
+        constexpr int kGridTiles = kCellGridSize * 4;
+        ForEachLiveInRect(STileRect{0, 0, kGridTiles, kGridTiles}, [&](CGameObject& object) {
             if (IsKind(object.GetClassId(), classId) && object.HasFlags(ObjectFlag::Placed))
                 found.push_back(&object);
         });
