@@ -28,8 +28,6 @@
 
 namespace {
 
-constexpr CTypeMask kMarkerClass = 0x80101;
-
 std::u16string StartPointText(int player)
 {
     CRefWString text;

@@ -8,6 +8,7 @@
 // and no step depends on the C library's transcendental functions: a seed gives the same map on
 // every machine.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -47,7 +48,10 @@ void VaryCornerTexturesSpectral(CWorld& world, float h);
 struct SSpectralField {
     int nx = 0, ny = 0;
     std::vector<float> values;
-    float Real(int i, int j) const { return values[2 * (static_cast<size_t>(i) + static_cast<size_t>(nx) * j)]; }
+    float Real(int i, int j) const
+    {
+        return values[2 * (static_cast<std::size_t>(i) + static_cast<std::size_t>(nx) * j)];
+    }
 };
 SSpectralField SynthesizeSpectralField(int width, int height, float h);
 

@@ -104,7 +104,7 @@ void PrintText(const char* text, int32_t length, bool notice)
     int32_t& cursor = g_text.cursor;
     if (cursor < 0 || cursor >= kScreenTextBytes)
         cursor = 0;
-    const auto nextRow = [&cursor] { cursor = (cursor / kScreenTextColumns + 1) * kScreenTextColumns; };
+    const auto nextRow = [&] { cursor = (cursor / kScreenTextColumns + 1) * kScreenTextColumns; };
     for (int32_t i = 0; i < length; ++i) {
         const char c = text[i];
         if (cursor < first * kScreenTextColumns) {

@@ -39,8 +39,7 @@ namespace {
 // Hide-mask bits the actions test.
 namespace Hidden {
 constexpr uint32_t ResearchTree = 0x01;
-constexpr uint32_t UnitDesigner = 0x02;
-constexpr uint32_t FactoryDesigner = 0x04;
+// 0x02 and 0x04 hide the unit and the factory designer, which the designers' openers test.
 constexpr uint32_t Alliances = 0x08;
 constexpr uint32_t GiveMoney = 0x10;
 constexpr uint32_t GiveUnits = 0x20;

@@ -460,7 +460,7 @@ public:
     void RebuildConsoleTexts();
     void ShowConsoleTextsOfWorld(int world);
     // The info line's status text became empty (1) or not (0).
-    void SetStatusLineFree(int32_t flag);
+    void SetStatusLineFree(int32_t flag) override;
     int32_t GetConsoleTextRowCount() const { return m_consoleTexts.RowCount(); }
     const CConsoleTextDisplays& ConsoleTexts() const { return m_consoleTexts; }
     // The panels were laid out anew: the pause notice and the console texts again.

@@ -61,6 +61,7 @@ public:
     int Create(CDialog* bottomPanel);
     void CreateRows(int32_t count);
     // The rows follow the groups; force writes every row. 1.
+    using CDialog::Refresh;
     int Refresh(int force);
     void ShowRow(int32_t row, bool show);
     void OnRowClicked(int32_t row, bool right);

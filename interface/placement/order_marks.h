@@ -9,11 +9,11 @@
 #include "buildings/building_lists.h"
 #include "core/containers/ref_object.h"
 #include "interface/placement/placement_types.h"
+#include "objects/commands/command.h" // a mark's moves and destructor release its command
 
 #include <cstdint>
 #include <vector>
 
-class CCommand;
 class CGameObject;
 
 // The order an object carries out now: the command whose script entry runs, else the queued one

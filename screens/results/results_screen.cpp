@@ -51,7 +51,6 @@ constexpr int32_t kCloseSkin = 45;
 constexpr int32_t kStripSkin = 57;
 constexpr int32_t kNameSkin = 50;
 constexpr int32_t kTextId = 24656;
-constexpr uint32_t kBackgroundFolderString = 5641; // "Bkg%04x.tex" in "Interface"
 constexpr uint32_t kMessageCommand = 0;
 constexpr uint32_t kMessageInit = 1;
 constexpr uint32_t kMessageEnded = 2;

@@ -488,10 +488,12 @@ TEST_F(ProgramTest, TheStopButtonOfTheSelectedUnitHaltsItOnItsWay)
     std::vector<std::pair<int, int>> ground;
     ASSERT_NO_FATAL_FAILURE(ReadGroundUnitsOfPlayer0("Saves\\Stopped.sav", &ground));
     ASSERT_EQ(ground.size(), start.size());
-    for (const auto& [x, y] : ground)
-        EXPECT_TRUE(std::any_of(start.begin(), start.end(), [&](const std::pair<int, int>& s) {
-            return std::max(std::abs(x - s.first), std::abs(y - s.second)) <= 2;
-        })) << "a unit at " << x << "," << y << " far from every start";
+    for (const std::pair<int, int>& at : ground)
+        EXPECT_TRUE(std::any_of(start.begin(), start.end(),
+                                [&](const std::pair<int, int>& s) {
+                                    return std::max(std::abs(at.first - s.first), std::abs(at.second - s.second)) <= 2;
+                                }))
+            << "a unit at " << at.first << "," << at.second << " far from every start";
 }
 
 // The hidden test commands that act at the pointer: the pointer placed over the units near the

@@ -17,7 +17,8 @@ TEST(SoundSystem, ItsMusicPlayerPlaysTheVideosSoundTracksWhileItLives)
     EXPECT_EQ(typeid(silent), typeid(IVideoSoundTrack)) << "no music player before the sound system";
     {
         CSoundSystem sound(std::make_unique<CMemorySoundDriver>());
-        EXPECT_NE(typeid(VideoSoundTrack()), typeid(IVideoSoundTrack));
+        IVideoSoundTrack& playing = VideoSoundTrack();
+        EXPECT_NE(typeid(playing), typeid(IVideoSoundTrack));
         // The engine is not started: the request is refused without harm.
         VideoSoundTrack().PlayVideoSound("Video\\intro0.tws");
         VideoSoundTrack().StopMusic();

@@ -6,6 +6,7 @@
 #include "interface/layout/interface_layout.h"
 #include "objects/system/type_mask.h"
 #include "objects_special/mark_point_object.h"
+#include "players/player.h"
 #include "players/player_services.h"
 #include "tests/editor/level_editor_fixture.h"
 #include "tests/interface/interface_fakes.h"

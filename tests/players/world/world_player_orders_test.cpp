@@ -2,6 +2,7 @@
 
 #include "objects/designs/unit_design.h"
 #include "players/player_object_services.h"
+#include "players/tech/player_tech.h"
 
 #include <functional>
 

@@ -21,8 +21,8 @@ TEST_F(MultiplayerSetupTest, TheHostSeatsEveryoneAndEveryComputerAgrees)
     EXPECT_EQ(Table(1), Table(0));
     EXPECT_EQ(Table(2), Table(0));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(Setup(i).HasGameType() && Setup(i).HasMap()) << i;
-        EXPECT_EQ(Setup(i).Settings().options[5], 6) << i;
+        EXPECT_TRUE(SetupOf(i).HasGameType() && SetupOf(i).HasMap()) << i;
+        EXPECT_EQ(SetupOf(i).Settings().options[5], 6) << i;
     }
 }
 
@@ -96,35 +96,35 @@ TEST_F(MultiplayerSetupTest, OnlyTheHostChangesTheSetup)
         Pump(5);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(Table(i), before) << i;
-            EXPECT_FALSE(Setup(i).CountdownRunning());
-            EXPECT_FALSE(Setup(i).StartPending());
-            EXPECT_EQ(Setup(i).Settings().randomPositions, 0);
-            EXPECT_EQ(Setup(i).Settings().options[0], 1);
+            EXPECT_FALSE(SetupOf(i).CountdownRunning());
+            EXPECT_FALSE(SetupOf(i).StartPending());
+            EXPECT_EQ(SetupOf(i).Settings().randomPositions, 0);
+            EXPECT_EQ(SetupOf(i).Settings().options[0], 1);
         }
     }
     // The player's own seat and readiness do go through the host, to everybody.
     Session(1).SendToPlayer(BuildSlotMessage(own).data(), 30, Session(0).LocalId());
-    Setup(1).SendReady(true);
+    SetupOf(1).SendReady(true);
     Pump(6);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(SlotOfPeer(i, 1), 5) << i;
-        EXPECT_EQ(Setup(i).Slot(5).race, 2);
-        EXPECT_EQ(Setup(i).Readiness(), 1u << 5) << i;
+        EXPECT_EQ(SetupOf(i).Slot(5).race, 2);
+        EXPECT_EQ(SetupOf(i).Readiness(), 1u << 5) << i;
     }
 }
 
 TEST_F(MultiplayerSetupTest, AHumanMovedByTheHostKeepsHisReadiness)
 {
     StartSetup(3);
-    Setup(2).SendReady(true);
+    SetupOf(2).SendReady(true);
     Pump(6);
-    ASSERT_EQ(Setup(1).Readiness(), 1u << 2);
+    ASSERT_EQ(SetupOf(1).Readiness(), 1u << 2);
     Host().SendSlot(6, 1, SlotType::kHuman, Session(2).LocalId());
     Pump(4);
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(Setup(i).Slot(2).type, SlotType::kOpen) << i;
+        EXPECT_EQ(SetupOf(i).Slot(2).type, SlotType::kOpen) << i;
         EXPECT_EQ(SlotOfPeer(i, 2), 6) << i;
-        EXPECT_EQ(Setup(i).Readiness(), 1u << 6) << i;
+        EXPECT_EQ(SetupOf(i).Readiness(), 1u << 6) << i;
     }
 }
 
@@ -139,8 +139,8 @@ TEST_F(MultiplayerSetupTest, AComputerPlayersScriptIsNamedByItsKeyAndFetchedWhen
     EXPECT_EQ(received[2][0].key, script);
     EXPECT_TRUE(received[1].empty()); // it had the script
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(Setup(i).Slot(4).type, SlotType::kComputer);
-        EXPECT_EQ(Setup(i).Slot(4).computer, script);
+        EXPECT_EQ(SetupOf(i).Slot(4).type, SlotType::kComputer);
+        EXPECT_EQ(SetupOf(i).Slot(4).computer, script);
     }
     EXPECT_EQ(World(2).FileOfKey(script), "Scripts\\AIPlayers\\Clever.qso");
 }
@@ -172,23 +172,23 @@ TEST_F(MultiplayerSetupTest, TheCountdownLocksTheSetupAndEveryComputerStartsTheS
     random.randomPositions = 1;
     Host().SendSettings(random);
     Host().SendSlot(0, 0, SlotType::kHuman, Session(0).LocalId());
-    Setup(1).SendSlot(1, 2, SlotType::kHuman, Session(1).LocalId());
-    Setup(2).SendSlot(2, 5, SlotType::kHuman, Session(2).LocalId());
+    SetupOf(1).SendSlot(1, 2, SlotType::kHuman, Session(1).LocalId());
+    SetupOf(2).SendSlot(2, 5, SlotType::kHuman, Session(2).LocalId());
     Host().SendSlot(3, 0, SlotType::kComputer, 3, nettest::MakeKey(80));
     Pump(8);
     // Not everybody is ready, and one ready player is not enough either.
     EXPECT_FALSE(Host().PressStart());
-    Setup(1).SendReady(true);
+    SetupOf(1).SendReady(true);
     Pump(6);
     EXPECT_FALSE(Host().PressStart());
-    Setup(2).SendReady(true);
+    SetupOf(2).SendReady(true);
     Pump(6);
     ASSERT_TRUE(Host().PressStart());
     EXPECT_FALSE(Host().PressStart());
     // Changes are ignored from now on.
     Pump(1);
-    ASSERT_TRUE(PumpUntil([&] { return Setup(2).CountdownRunning(); }, 100));
-    Setup(2).SendReady(false);
+    ASSERT_TRUE(PumpUntil([&] { return SetupOf(2).CountdownRunning(); }, 100));
+    SetupOf(2).SendReady(false);
     Pump(5);
     EXPECT_EQ(Host().Readiness() & (1u << 2), 1u << 2);
     ASSERT_TRUE(PumpUntil([&] { return Host().StartPending(); }, 12000));
@@ -196,13 +196,13 @@ TEST_F(MultiplayerSetupTest, TheCountdownLocksTheSetupAndEveryComputerStartsTheS
         EXPECT_EQ(setups[static_cast<size_t>(i)]->view.counts, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6})) << i;
     Host().OnScreenTimer();
     ASSERT_EQ(World(0).started.size(), 1u);
-    ASSERT_TRUE(PumpUntil([&] { return Setup(1).StartPending() && Setup(2).StartPending(); }, 50));
-    Setup(1).OnScreenTimer();
-    Setup(2).OnScreenTimer();
+    ASSERT_TRUE(PumpUntil([&] { return SetupOf(1).StartPending() && SetupOf(2).StartPending(); }, 50));
+    SetupOf(1).OnScreenTimer();
+    SetupOf(2).OnScreenTimer();
     for (int i = 1; i < 3; ++i) {
         SCOPED_TRACE(i);
         ASSERT_EQ(World(i).started.size(), 1u);
-        EXPECT_EQ(Setup(i).Seed(), Host().Seed());
+        EXPECT_EQ(SetupOf(i).Seed(), Host().Seed());
         const SSetupRows& a = World(0).started[0];
         const SSetupRows& b = World(i).started[0];
         for (int r = 0; r < 16; ++r) {
@@ -280,7 +280,7 @@ TEST_F(MultiplayerSetupTest, MutatedSetupMessagesFromAJoinedPlayer)
             EXPECT_EQ(Table(0)[static_cast<size_t>(i)].substr(0, 2), before[static_cast<size_t>(i)].substr(0, 2)) << i;
         }
     EXPECT_FALSE(Host().CountdownRunning());
-    EXPECT_FALSE(Setup(1).CountdownRunning());
+    EXPECT_FALSE(SetupOf(1).CountdownRunning());
     EXPECT_EQ(Table(1), Table(0));
 }
 

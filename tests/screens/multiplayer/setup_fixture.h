@@ -111,15 +111,15 @@ protected:
         Host().SendCompleteSettings(kGameType, kMap, options);
         Pump(3);
         for (int i = 1; i < n; ++i) {
-            Setup(i).OpenScreen();
+            SetupOf(i).OpenScreen();
             Pump(5);
         }
         Pump(5);
     }
 
     CNetSession& Session(int i) { return *peers[static_cast<size_t>(i)]->session; }
-    CMultiplayerSetup& Setup(int i) { return *setups[static_cast<size_t>(i)]->setup; }
-    CMultiplayerSetup& Host() { return Setup(0); }
+    CMultiplayerSetup& SetupOf(int i) { return *setups[static_cast<size_t>(i)]->setup; }
+    CMultiplayerSetup& Host() { return SetupOf(0); }
     CFakeSetupWorld& World(int i) { return setups[static_cast<size_t>(i)]->world; }
 
     // Slot i's occupant as the player id, so that the tables of all peers compare.
@@ -127,17 +127,17 @@ protected:
     {
         std::vector<std::string> out;
         for (int i = 0; i < kSetupSlots; ++i) {
-            const SSetupSlot& s = Setup(peer).Slot(i);
+            const SSetupSlot& s = SetupOf(peer).Slot(i);
             const uint32_t id = s.type == SlotType::kHuman ? Session(peer).Player(s.occupant).id : 0;
             out.push_back(std::to_string(s.type) + ":" + std::to_string(id) + ":" + std::to_string(s.race) +
-                          ((Setup(peer).Readiness() >> i & 1) != 0 ? "R" : ""));
+                          ((SetupOf(peer).Readiness() >> i & 1) != 0 ? "R" : ""));
         }
         return out;
     }
     int SlotOfPeer(int peer, int of)
     {
         for (int i = 0; i < kSetupSlots; ++i) {
-            const SSetupSlot& s = Setup(peer).Slot(i);
+            const SSetupSlot& s = SetupOf(peer).Slot(i);
             if (s.type == SlotType::kHuman && Session(peer).Player(s.occupant).id == Session(of).LocalId())
                 return i;
         }

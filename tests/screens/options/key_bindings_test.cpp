@@ -15,7 +15,7 @@
 namespace key_bindings_test {
 namespace {
 
-constexpr uint32_t kF1 = 0x3B, kA = 0x1E, kS = 0x1F, kLeft = 0xCB, kNumpad0 = 0x52;
+constexpr uint32_t kF1 = 0x3B, kA = 0x1E, kLeft = 0xCB, kNumpad0 = 0x52;
 
 int ActionNamed(const char* key)
 {

@@ -4,6 +4,7 @@
 
 #include "world/path/path_tiles.h"
 #include "world/path/region_flows.h"
+#include "world/path/unit_route.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -274,7 +274,8 @@ TEST_F(RandomMaps, TileSearchesInAWindowCostTheLeastWayThroughIt)
                             return std::pair{x, y};
                     }
                 };
-                const auto [sx, sy] = inBox();
+                const std::pair<int, int> start = inBox();
+                const int sx = start.first, sy = start.second; // captured below, so not a binding
                 const auto [wx, wy] = inBox();
                 if (pair % 2 == 0)
                     SetField(sx, sy, 0, 3);
@@ -514,7 +515,8 @@ TEST_F(RandomMaps, RoutesTracedOnKeptLabelsAreThoseOfTheMoversOwnSearch)
         SCOPED_TRACE(testing::Message() << "map " << map);
         seed = static_cast<uint32_t>(map) * 7919u;
         MakeMap();
-        const auto [gx, gy] = RandomTile(0);
+        const std::pair<int, int> goal = RandomTile(0);
+        const int gx = goal.first, gy = goal.second; // captured below, so not a binding
         CPathRegion* g = At(gx, gy, 0, 0);
         ASSERT_TRUE(MakeRegionFlow(g, kStandardOccupancyCosts, nullptr, 0));
         // Up to 8 regions far enough from the goal for the flow to serve them, 5 movers in each.
@@ -584,7 +586,8 @@ TEST_F(RandomMaps, RoutesAskedRoundAHeldFirstTileDoNotStartIntoIt)
             SCOPED_TRACE(testing::Message() << "map " << map);
             seed = static_cast<uint32_t>(map) * 7919u;
             MakeMap();
-            const auto [gx, gy] = RandomTile(0);
+            const std::pair<int, int> goal = RandomTile(0);
+            const int gx = goal.first, gy = goal.second; // captured below, so not a binding
             CPathRegion* g = At(gx, gy, 0, 0);
             ASSERT_TRUE(MakeRegionFlow(g, kStandardOccupancyCosts, nullptr, 0));
             auto route = [&](int x, int y, int heldTile) {
