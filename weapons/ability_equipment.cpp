@@ -59,9 +59,12 @@ int CAbilityEquipment::Tick(uint32_t tickFlags)
     if (!CEquipment::Tick(tickFlags))
         return 0;
     SetRelativeHeading(uint8_t(m_direction.heading + m_spin));
-    if (--m_countdown <= 0) {
+    // A countdown of 1 or less (a loaded one may be any number) pulses now.
+    if (m_countdown <= 1) {
         Pulse();
         m_countdown = kPulseInterval;
+    } else {
+        --m_countdown;
     }
     return 1;
 }

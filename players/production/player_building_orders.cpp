@@ -174,7 +174,7 @@ void ReleaseBuildingOrder(CPlayer& player, SBuildingOrder& order, bool refund)
     }
     if (order.factoryIndex != -1) {
         if (order.factoryIndex >= 0 && order.factoryIndex < player.buildingsFactoryBusy.GetCount())
-            --player.buildingsFactoryBusy[order.factoryIndex];
+            Add(player.buildingsFactoryBusy[order.factoryIndex], -1); // a loaded count may be any number
         order.factoryIndex = -1;
     }
     if (order.limitKind != 0 && order.reserved > 0) {
@@ -434,7 +434,7 @@ void CPlayer::ProcessBuildingOrders()
                                                   INT32_MIN, INT32_MAX));
             if (order.remaining <= 0 && order.factoryIndex != -1) {
                 if (order.factoryIndex < buildingsFactoryBusy.GetCount())
-                    --buildingsFactoryBusy[order.factoryIndex];
+                    Add(buildingsFactoryBusy[order.factoryIndex], -1);
                 order.factoryIndex = -1;
             }
         }

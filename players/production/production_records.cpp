@@ -138,7 +138,8 @@ int SReadyUnit::Load(CStream& stream)
     ReadValue(stream, mode);
     for (int32_t* value : {&kindFlags, &size, &factoryIndex, &worldIndex, &delay, &gateClaimed})
         ReadValue(stream, *value);
-    if (stream.IsGood() && (mode > kGroupTransporter || worldIndex < 0 || worldIndex > 3)) {
+    // A production index is one of the player's, or -1 for none: it indexes the ready counts.
+    if (stream.IsGood() && (mode > kGroupTransporter || worldIndex < 0 || worldIndex > 3 || factoryIndex < -1)) {
         stream.SetError(kStreamRefused);
         return 0;
     }

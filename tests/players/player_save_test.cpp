@@ -322,6 +322,11 @@ TEST_F(PlayersTest, APlayerComesBackFromItsSavedFormAndADamagedOneIsRefused)
     EXPECT_EQ(loaded->researchCentres, nullptr);
     loaded->Release();
 
+    // A ready unit whose production index is below -1 (none): it would index the ready counts.
+    player.readyUnits[0].factoryIndex = -5;
+    EXPECT_EQ(LoadPlayer(SavePlayer(&player)), nullptr);
+    player.readyUnits[0].factoryIndex = 2;
+
     // A player whose bit does not name its index.
     player.playerBit = 1 << 5;
     EXPECT_EQ(LoadPlayer(SavePlayer(&player)), nullptr);

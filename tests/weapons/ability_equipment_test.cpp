@@ -3,6 +3,7 @@
 // not explored left out), the steady turn, and the saved form.
 #include "weapons/ability_equipment.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,18 @@ TEST_F(AbilityEquipmentTest, SavedFormRoundTripsAndDamagedSavesAreRefused)
     EXPECT_EQ(loaded->GetAbilityMask(), Ability::BonusB);
     EXPECT_EQ(loaded->GetSpin(), -3);
     loaded->Release();
+
+    // A stored countdown of 1 or less, down to the least number, pulses at the next tick.
+    for (int32_t stored : {1, 0, INT32_MIN}) {
+        std::vector<uint8_t> changed = bytes;
+        std::memcpy(changed.data() + changed.size() - 12, &stored, 4); // countdown, mask, spin end it
+        auto* odd = dynamic_cast<CAbilityEquipment*>(objecttest::LoadObject(changed));
+        ASSERT_NE(odd, nullptr);
+        ASSERT_EQ(odd->GetCountdown(), stored);
+        odd->Tick(0);
+        EXPECT_EQ(odd->GetCountdown(), CAbilityEquipment::kPulseInterval) << stored;
+        odd->Release();
+    }
 
     const int before = CGameObject::GetLiveObjectCount();
     int good = 0;
