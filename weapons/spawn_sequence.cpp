@@ -78,7 +78,8 @@ void CSpawnSequence::Start(int32_t type, CWorld* world, const SMapPosition& posi
 
 bool CSpawnSequence::Tick(CWorld& world)
 {
-    const int32_t now = m_tickCounter++;
+    const int32_t now = m_tickCounter;
+    m_tickCounter = int32_t(uint32_t(now) + 1); // wraps: a loaded counter may be the greatest number
     if (now != m_nextTime)
         return true;
     AddRef(); // a step may start a sequence that ends the world's hold on this one

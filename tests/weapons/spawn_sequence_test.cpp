@@ -3,6 +3,7 @@
 // the bound on sequences that start themselves at once, and the saved form.
 #include "weapons/spawn_sequence.h"
 
+#include <cstring>
 #include <vector>
 
 #include "tests/objects/object_round_trip.h"
@@ -218,6 +219,16 @@ TEST_F(SpawnSequenceTest, SavedFormResumesTheSequence)
     EXPECT_EQ(WorldTicks(world, 2), 1) << "counter 2 and 3";
     EXPECT_EQ(WorldTicks(world, 1), 0) << "counter 4";
     EXPECT_EQ(Made(ClassId::AnimatedEffect).size(), 2u);
+
+    // A stored tick counter at the greatest number wraps round as it counts on.
+    std::vector<uint8_t> greatest = bytes;
+    const int32_t top = INT32_MAX;
+    std::memcpy(greatest.data() + greatest.size() - 12, &top, 4);
+    auto* wrapping = dynamic_cast<CSpawnSequence*>(objecttest::LoadObject(greatest));
+    ASSERT_NE(wrapping, nullptr);
+    EXPECT_TRUE(wrapping->Tick(*world));
+    EXPECT_EQ(wrapping->GetTickCounter(), INT32_MIN);
+    wrapping->Release();
 }
 
 TEST_F(SpawnSequenceTest, DamagedSavesAreRefusedWithoutLeaks)
