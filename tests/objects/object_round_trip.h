@@ -92,18 +92,30 @@ inline SRecordedLoad LoadRecorded(const uint8_t* bytes, size_t size, int maxRefe
     return load;
 }
 
+// Holds (or lets go of) every object a good load made: a test that runs the loaded objects (a
+// tick, a departure) keeps them alive meanwhile, since one that goes lets go of what it held.
+inline void HoldMade(const SRecordedLoad& load)
+{
+    if (load.good)
+        for (CRefPersistent* object : load.made)
+            object->AddRef();
+}
+inline void LetGoOfMade(const SRecordedLoad& load)
+{
+    if (load.good)
+        for (CRefPersistent* object : load.made)
+            object->Release();
+}
+
 // Lets go of a load as the world would: a good load's objects drop their links to each other
 // (each held meanwhile so none goes mid-way), then the references read are released.
 inline void ReleaseRecordedLoad(const SRecordedLoad& load)
 {
-    if (load.good) {
-        for (CRefPersistent* object : load.made)
-            object->AddRef();
+    HoldMade(load);
+    if (load.good)
         for (CRefPersistent* object : load.made)
             object->DropObjectLinks();
-        for (CRefPersistent* object : load.made)
-            object->Release();
-    }
+    LetGoOfMade(load);
     for (CRefPersistent* object : load.read)
         object->Release();
 }

@@ -415,10 +415,7 @@ TEST_F(MineTest, DamagedSavesAreRefusedWithoutLeaks)
     testsupport::FuzzReader({seed}, 2000, [&](const uint8_t* data, size_t size) {
         const objecttest::SRecordedLoad load = objecttest::LoadRecorded(data, size, 2);
         good += load.good;
-        // The objects made are held meanwhile: a mine that leaves lets go of what it held.
-        if (load.good)
-            for (CRefPersistent* object : load.made)
-                object->AddRef();
+        objecttest::HoldMade(load); // a mine that leaves lets go of what it held
         if (load.good)
             for (CRefPersistent* object : load.read)
                 if (auto* loaded = dynamic_cast<CMine*>(object)) {
@@ -431,9 +428,7 @@ TEST_F(MineTest, DamagedSavesAreRefusedWithoutLeaks)
                     loaded->OnStage(0);
                 }
         objecttest::ReleaseRecordedLoad(load);
-        if (load.good)
-            for (CRefPersistent* object : load.made)
-                object->Release();
+        objecttest::LetGoOfMade(load);
         ASSERT_EQ(CGameObject::GetLiveObjectCount(), before);
     });
     EXPECT_GT(good, 0);

@@ -207,9 +207,8 @@ TEST_F(ProjectileSaveTest, DamagedSavesLoadWholeOrNotAtAll)
         goodLoads += load.good;
         // A good load flies on: one tick of each projectile read must not fail. The objects made
         // are held meanwhile, as an impact lets go of what the projectile held.
+        objecttest::HoldMade(load);
         if (load.good) {
-            for (CRefPersistent* object : load.made)
-                object->AddRef();
             for (CRefPersistent* object : load.read)
                 if (auto* projectile = dynamic_cast<CProjectile*>(object)) {
                     projectile->Tick(0);
@@ -219,10 +218,7 @@ TEST_F(ProjectileSaveTest, DamagedSavesLoadWholeOrNotAtAll)
                 }
         }
         objecttest::ReleaseRecordedLoad(load);
-        if (load.good) {
-            for (CRefPersistent* object : load.made)
-                object->Release();
-        }
+        objecttest::LetGoOfMade(load);
         // A trail of a good load that the tick placed stays in the cells, which hold it, as a
         // trail stays behind its projectile; the world ticks it there.
         for (CGameObject* trail : Listed(ClassId::TargetedEffect))

@@ -1021,9 +1021,10 @@ SRouteWord BuildRoute(int x, int y, int layer, int goalX, int goalY, int goalLay
     CPathRegion* const goalRegion = PathRegionAt(goalX, goalY, goalLayer, plane);
     // (A goal of another class, which the mover cannot stand on, is left to the plan: the tile
     // search would end the way on it.)
+    const STileRect nearGoal = NearGoalBox(goalX, goalY);
     if (goalRegion && goalLayer == layer && goalRegion->MovementClass() == s->MovementClass() &&
-        NearGoalBox(goalX, goalY).Contains(x, y) && Winds(goalRegion)) {
-        PrepareWindow(NearGoalBox(goalX, goalY));
+        nearGoal.Contains(x, y) && Winds(goalRegion)) {
+        PrepareWindow(nearGoal);
         if (SearchTiles(x, y, goalX, goalY, layer, classCosts, occupancyCosts) != 0) {
             // The path holds the regions the route passes, from the mover's on.
             path.SetSize(0, -1, 0);

@@ -245,6 +245,8 @@ bool CObjectStream::EveryObjectIsHeld() const
 
 bool CObjectStream::EveryHolderLinkIsHeld() const
 {
+    if (m_holderLinks.empty())
+        return true;
     std::vector<std::pair<uint32_t, uint32_t>> holds = m_holds;
     std::sort(holds.begin(), holds.end());
     for (const auto& link : m_holderLinks)

@@ -23,6 +23,22 @@ constexpr uint8_t kRegisters[] = {0, 1, 2, 3, 5, 6, 7};
 // Flags every instruction of the set defines (AF is undefined after the logical ones), and DF.
 constexpr uint32_t kComparedFlags = 0x8C5 | 0x400;
 
+// `code` in a code block of its own, which the guest may read and run.
+SGuestBlock PlaceCode(CGuestMachine& machine, std::span<const uint8_t> code)
+{
+    const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(code.size()));
+    std::memcpy(block.host, code.data(), code.size());
+    machine.Protect(block.address, eGuestRead | eGuestExecute);
+    return block;
+}
+
+// Appends a 32-bit word, low byte first.
+void PushWord(std::vector<uint8_t>& bytes, uint32_t word)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes.push_back(uint8_t(word >> (8 * i)));
+}
+
 class CSequence {
 public:
     explicit CSequence(uint32_t data) : m_data(data) {}
@@ -180,9 +196,7 @@ SOutcome RunSequence(EGuestEngine engine, uint32_t seed, int length)
         data.host[i] = uint8_t(rng());
     CSequence sequence(data.address);
     sequence.Random(rng, length);
-    const SGuestBlock code = machine.Allocate(EGuestBlockKind::eCode, uint32_t(sequence.Code().size()));
-    std::memcpy(code.host, sequence.Code().data(), sequence.Code().size());
-    machine.Protect(code.address, eGuestRead | eGuestExecute);
+    const SGuestBlock code = PlaceCode(machine, sequence.Code());
     uint32_t result = 0;
     out.ok = machine.Call(code.address, {}, result);
     out.data.assign(data.host, data.host + kDataBytes);
@@ -239,9 +253,7 @@ SOutcome RunSnippet(EGuestEngine engine, const SSnippet& snippet)
             std::memcpy(&code[i], &w, 4);
         }
     }
-    const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(code.size()));
-    std::memcpy(block.host, code.data(), code.size());
-    machine.Protect(block.address, eGuestRead | eGuestExecute);
+    const SGuestBlock block = PlaceCode(machine, code);
     uint32_t result = 0;
     out.ok = machine.Call(block.address, {}, result);
     if (out.error.eip >= block.address && out.error.eip < block.address + 4096)
@@ -359,9 +371,7 @@ TEST(GuestEnginesAgree, RunawaysThroughConditionalJumpsStopAlikeAtEveryBudget)
             CGuestMachine machine(SGuestMachineConfig{.builtinCount = 4, .stackSize = 64 * 1024,
                                                       .workBudget = budget, .engine = engine});
             machine.SetErrorCallback([&](const SGuestError& e) { stops[i] = e; });
-            const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(loop.size()));
-            std::memcpy(block.host, loop.data(), loop.size());
-            machine.Protect(block.address, eGuestRead | eGuestExecute);
+            const SGuestBlock block = PlaceCode(machine, loop);
             uint32_t result = 0;
             EXPECT_FALSE(machine.Call(block.address, {}, result));
             work[i] = machine.WorkUsed();
@@ -644,9 +654,7 @@ SPairRun RunPairCode(EGuestEngine engine, uint32_t seed, int steps, uint64_t bud
     CPairCode code(data.address, rng);
     std::memcpy(data.host, code.Memory().data(), CPairCode::kSlots * 8);
     code.Random(rng, steps);
-    const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(code.Code().size()));
-    std::memcpy(block.host, code.Code().data(), code.Code().size());
-    machine.Protect(block.address, eGuestRead | eGuestExecute);
+    const SGuestBlock block = PlaceCode(machine, code.Code());
     uint32_t result = 0;
     out.ok = machine.Call(block.address, {}, result);
     out.work = machine.WorkUsed();
@@ -778,9 +786,7 @@ TEST(GuestEnginesAgree, LongStraightCodeStopsAlikeAtEveryBudget)
                 CGuestMachine machine(SGuestMachineConfig{
                     .builtinCount = 4, .stackSize = 64 * 1024, .workBudget = budget, .engine = engine});
                 machine.SetErrorCallback([&](const SGuestError& e) { stops[i] = e; });
-                const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(c.code.size()));
-                std::memcpy(block.host, c.code.data(), c.code.size());
-                machine.Protect(block.address, eGuestRead | eGuestExecute);
+                const SGuestBlock block = PlaceCode(machine, c.code);
                 ok[i] = machine.Call(block.address, {}, results[i]);
                 work[i] = machine.WorkUsed();
                 base[i] = block.address;
@@ -822,9 +828,7 @@ TEST(GuestEnginesAgree, RepeatedStringsAreChargedTheirRoundsAlike)
         machine.Allocate(EGuestBlockKind::eText, 4096); // what follows the data may not be written
         std::copy(fill.begin(), fill.end(), data.host);
         const std::vector<uint8_t> bytes = code(data.address);
-        const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(bytes.size()));
-        std::memcpy(block.host, bytes.data(), bytes.size());
-        machine.Protect(block.address, eGuestRead | eGuestExecute);
+        const SGuestBlock block = PlaceCode(machine, bytes);
         r.ok = machine.Call(block.address, {}, r.result);
         r.work = machine.WorkUsed();
         r.base = block.address;
@@ -832,19 +836,15 @@ TEST(GuestEnginesAgree, RepeatedStringsAreChargedTheirRoundsAlike)
         std::memcpy(&r.loops, data.host + 4092, 4);
         return r;
     };
-    const auto word = [](std::vector<uint8_t>& v, uint32_t w) {
-        for (int i = 0; i < 4; ++i)
-            v.push_back(uint8_t(w >> (8 * i)));
-    };
 
     // L: mov edi, data; mov ecx, kRounds; xor eax, eax; cld; rep stosd; inc dword [data + 4092]; jmp L
     const auto runaway = [&](uint32_t data) {
         std::vector<uint8_t> c = {0xBF};
-        word(c, data);
+        PushWord(c, data);
         c.push_back(0xB9);
-        word(c, kRounds);
+        PushWord(c, kRounds);
         c.insert(c.end(), {0x31, 0xC0, 0xFC, 0xF3, 0xAB, 0xFF, 0x05});
-        word(c, data + 4092);
+        PushWord(c, data + 4092);
         c.insert(c.end(), {0xEB, uint8_t(-int(c.size() + 2))});
         return c;
     };
@@ -890,11 +890,11 @@ TEST(GuestEnginesAgree, RepeatedStringsAreChargedTheirRoundsAlike)
         SCOPED_TRACE(f.name);
         const auto code = [&](uint32_t data) {
             std::vector<uint8_t> c = {0xBE};
-            word(c, data);
+            PushWord(c, data);
             c.push_back(0xBF);
-            word(c, data + f.edi);
+            PushWord(c, data + f.edi);
             c.push_back(0xB9);
-            word(c, f.count);
+            PushWord(c, f.count);
             c.push_back(0xB0); // mov al, 4 (the byte scas looks for)
             c.push_back(4);
             c.push_back(0xFC);
@@ -950,20 +950,12 @@ protected:
         const SGuestBlock data = machine.Allocate(EGuestBlockKind::eData, kDataBytes);
         std::copy(fill.begin(), fill.end(), data.host);
         const std::vector<uint8_t> bytes = code(data.address);
-        const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, uint32_t(bytes.size()));
-        std::memcpy(block.host, bytes.data(), bytes.size());
-        machine.Protect(block.address, eGuestRead | eGuestExecute);
+        const SGuestBlock block = PlaceCode(machine, bytes);
         r.ok = machine.Call(block.address, {}, r.result);
         if (!r.ok)
             r.error.eip -= block.address;
         r.data.assign(data.host, data.host + kDataBytes);
         return r;
-    }
-
-    static void Word(std::vector<uint8_t>& v, uint32_t w)
-    {
-        for (int i = 0; i < 4; ++i)
-            v.push_back(uint8_t(w >> (8 * i)));
     }
 
     static bool Alike(const SRun& a, const SRun& b)
@@ -991,9 +983,9 @@ TEST_F(CCheckedForms, SseMemoryFormsEndAlikeAtAddressesNotAligned)
     const auto encoding = [](int prefix, std::initializer_list<uint8_t> map, uint8_t opcode, uint8_t disp) {
         return [=](uint32_t data) {
             std::vector<uint8_t> c = {0xBE};
-            Word(c, data);
+            PushWord(c, data);
             c.insert(c.end(), {0xC7, 0x46, 60});
-            Word(c, 0x11223344);
+            PushWord(c, 0x11223344);
             if (prefix >= 0)
                 c.push_back(uint8_t(prefix));
             c.insert(c.end(), map);
@@ -1043,11 +1035,11 @@ TEST_F(CCheckedForms, MxcsrLoadsFaultAlikeOnReservedBits)
             // ldmxcsr [data] or fxrstor [data + 512]; stmxcsr [data + 4]; mov eax, [data + 4]; ret
             const auto code = [&](uint32_t data) {
                 std::vector<uint8_t> c = {0x0F, 0xAE, uint8_t(image ? 0x0D : 0x15)};
-                Word(c, image ? data + 512 : data);
+                PushWord(c, image ? data + 512 : data);
                 c.insert(c.end(), {0x0F, 0xAE, 0x1D});
-                Word(c, data + 4);
+                PushWord(c, data + 4);
                 c.push_back(0xA1);
-                Word(c, data + 4);
+                PushWord(c, data + 4);
                 c.push_back(0xC3);
                 return c;
             };
@@ -1097,19 +1089,15 @@ TEST(GuestEnginesAgree, OperandChecksHoldInNestedCallsAndReprotectedCode)
         // function: mov eax, [esp+4]; movaps xmm0, [eax]; ret 4
         // outer: push data; call function; call [thunk 1]; mov eax, 7; ret
         std::vector<uint8_t> code = {0x8B, 0x44, 0x24, 0x04, 0x0F, 0x28, 0x00, 0xC2, 0x04, 0x00, 0x68};
-        const auto word = [&](uint32_t w) {
-            for (int i = 0; i < 4; ++i)
-                code.push_back(uint8_t(w >> (8 * i)));
-        };
         const SGuestBlock block = machine.Allocate(EGuestBlockKind::eCode, 64);
-        word(data.address);
+        PushWord(code, data.address);
         code.push_back(0xE8);
-        word(uint32_t(0 - (code.size() + 4)));
+        PushWord(code, uint32_t(0 - (code.size() + 4)));
         code.insert(code.end(), {0xFF, 0x15});
         const uint32_t thunk = data.address + 32;
-        word(thunk);
+        PushWord(code, thunk);
         code.push_back(0xB8);
-        word(7);
+        PushWord(code, 7);
         code.push_back(0xC3);
         std::memcpy(block.host, code.data(), code.size());
         const uint32_t thunkAddress = machine.BuiltinAddress(1);
